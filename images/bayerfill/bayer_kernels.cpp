@@ -124,20 +124,9 @@ template <class T>
           static_cast<L>(12 * n.sample + 4 * n.diagonals - 3 * farCross)};
 }
 
-// Stores of target[2k] = values[k] for k < count that write no element between: those belong to
-// the other pass of the column.
-//
-// One element at a time, on any processor.
-struct ElementStores {
-  template <class T>
-  [[gnu::always_inline]] static void everyOtherRow(const T* __restrict values, std::ptrdiff_t count,
-                                                   T* __restrict target) {
-    for (std::ptrdiff_t k = 0; k < count; ++k) target[2 * k] = values[k];
-  }
-};
-
-// A vector at a time with byte-masked stores: each value widened to twice its width lands on its
-// element, and the mask keeps the upper halves, the other pass's elements, from being written.
+// Stores of target[2k] = values[k] for k < count that write no element between, a vector at a
+// time with byte-masked stores: each value widened to twice its width lands on its element, and
+// the mask keeps the upper halves, the other pass's elements, from being written.
 struct MaskedStores {
   [[gnu::target("arch=x86-64-v4")]] static void everyOtherRow(const std::uint8_t* __restrict values,
                                                               std::ptrdiff_t count,
@@ -192,13 +181,15 @@ struct MaskedStores {
   }
 };
 
-// Rows first, first + 2, ... below rows of one column: the kernel's two colours into firstColour
-// and secondColour, the sample into measured; no other row is written. The rows are computed a
-// chunk at a time into contiguous buffers, where the arithmetic vectorises, and then stored.
-template <class T, class Stores, class Kernel>
-[[gnu::always_inline]] inline void fillColumnRows(ColumnWindow<T> w, std::ptrdiff_t first,
-                                                  std::ptrdiff_t rows, T* firstColour,
-                                                  T* secondColour, T* measured, Kernel kernel) {
+// Rows first, first + 2, ... below rows of one column, with byte-masked stores: the kernel's two
+// colours into firstColour and secondColour, the sample into measured; no other row is written.
+// The rows are computed a chunk at a time into contiguous buffers, where the arithmetic
+// vectorises, and then stored.
+template <class T, class Kernel>
+[[gnu::always_inline]] inline void fillColumnRowsMasked(ColumnWindow<T> w, std::ptrdiff_t first,
+                                                        std::ptrdiff_t rows, T* firstColour,
+                                                        T* secondColour, T* measured,
+                                                        Kernel kernel) {
   constexpr std::ptrdiff_t kChunk = 256;
   T firstChunk[kChunk];
   T secondChunk[kChunk];
@@ -212,68 +203,97 @@ template <class T, class Stores, class Kernel>
       secondChunk[k] = toSample<T>(sums.second);
       measuredChunk[k] = static_cast<T>(n.sample);
     }
-    Stores::everyOtherRow(firstChunk, count, firstColour + start);
-    Stores::everyOtherRow(secondChunk, count, secondColour + start);
-    Stores::everyOtherRow(measuredChunk, count, measured + start);
+    MaskedStores::everyOtherRow(firstChunk, count, firstColour + start);
+    MaskedStores::everyOtherRow(secondChunk, count, secondColour + start);
+    MaskedStores::everyOtherRow(measuredChunk, count, measured + start);
   }
 }
 
-template <class T, class Stores>
-[[gnu::always_inline]] inline void greenSiteColumn(ColumnWindow<T> w, std::ptrdiff_t first,
-                                                   std::ptrdiff_t rows, T* rowColour,
-                                                   T* columnColour, T* measured) {
-  fillColumnRows<T, Stores>(w, first, rows, rowColour, columnColour, measured, greenSiteSums<T>);
+// target[0] = value, as the lower half of the word of target[0] and target[1]: the other half,
+// the other pass's element, is written back as it was read.
+template <class T>
+[[gnu::always_inline]] inline void storeLowerHalf(T* target, T value) {
+  constexpr unsigned kBits = 8 * sizeof(T);
+  constexpr RowPair<T> kUpperHalf = static_cast<RowPair<T>>(~RowPair<T>{0} << kBits);
+  RowPair<T> word;
+  std::memcpy(&word, target, sizeof word);
+  word = static_cast<RowPair<T>>((word & kUpperHalf) | value);
+  std::memcpy(target, &word, sizeof word);
 }
 
-template <class T, class Stores>
-[[gnu::always_inline]] inline void redBlueSiteColumn(ColumnWindow<T> w, std::ptrdiff_t first,
-                                                     std::ptrdiff_t rows, T* green, T* opposite,
-                                                     T* measured) {
-  fillColumnRows<T, Stores>(w, first, rows, green, opposite, measured, redBlueSiteSums<T>);
+// The same rows without byte masks: each row is stored with the row below it as one word, which
+// the compiler vectorises together with the arithmetic. Writing the other pass's element back is
+// sound only while no other pass can write this column, which holding its tile alone (ColumnTiles)
+// guarantees. A last row with no row below it in the column takes an element store, as its word
+// would reach into the next column, which may be in another task's tile.
+template <class T, class Kernel>
+[[gnu::always_inline]] inline void fillColumnRowsPaired(ColumnWindow<T> w, std::ptrdiff_t first,
+                                                        std::ptrdiff_t rows,
+                                                        T* __restrict firstColour,
+                                                        T* __restrict secondColour,
+                                                        T* __restrict measured, Kernel kernel) {
+  const auto pairedEnd = first + 2 * ((rows - first) / 2);
+#pragma GCC ivdep
+  for (std::ptrdiff_t i = first; i < pairedEnd; i += 2) {
+    const Neighbourhood<T> n = neighbourhoodOf(w, i);
+    const SiteSums<T> sums = kernel(n);
+    storeLowerHalf(firstColour + i, toSample<T>(sums.first));
+    storeLowerHalf(secondColour + i, toSample<T>(sums.second));
+    storeLowerHalf(measured + i, static_cast<T>(n.sample));
+  }
+  if (pairedEnd < rows) {
+    const Neighbourhood<T> n = neighbourhoodOf(w, pairedEnd);
+    const SiteSums<T> sums = kernel(n);
+    firstColour[pairedEnd] = toSample<T>(sums.first);
+    secondColour[pairedEnd] = toSample<T>(sums.second);
+    measured[pairedEnd] = static_cast<T>(n.sample);
+  }
 }
 
-// One portable binary: the widest vector unit the processor has. With byte-masked stores the
-// column kernels are built for it; without, the loader picks the widest of the rest.
+// The column kernels, built for two levels of processor: with byte-masked stores (the whole
+// x86-64-v4 level), and for the widest of the rest, which the loader picks.
+template <class T>
+[[gnu::target("arch=x86-64-v4")]] void greenSiteColumnMasked(ColumnWindow<T> w,
+                                                             std::ptrdiff_t first,
+                                                             std::ptrdiff_t rows, T* rowColour,
+                                                             T* columnColour, T* measured) {
+  fillColumnRowsMasked(w, first, rows, rowColour, columnColour, measured, greenSiteSums<T>);
+}
+template <class T>
+[[gnu::target("arch=x86-64-v4")]] void redBlueSiteColumnMasked(ColumnWindow<T> w,
+                                                               std::ptrdiff_t first,
+                                                               std::ptrdiff_t rows, T* green,
+                                                               T* opposite, T* measured) {
+  fillColumnRowsMasked(w, first, rows, green, opposite, measured, redBlueSiteSums<T>);
+}
+
 #define BAYER_CLONES [[gnu::target_clones("avx2", "default")]]
-#define BAYER_MASKED [[gnu::target("arch=x86-64-v4")]]
 
 BAYER_CLONES void greenSiteColumn8(ColumnWindow<std::uint8_t> w, std::ptrdiff_t first,
                                    std::ptrdiff_t rows, std::uint8_t* rowColour,
                                    std::uint8_t* columnColour, std::uint8_t* measured) {
-  greenSiteColumn<std::uint8_t, ElementStores>(w, first, rows, rowColour, columnColour, measured);
+  fillColumnRowsPaired(w, first, rows, rowColour, columnColour, measured,
+                       greenSiteSums<std::uint8_t>);
 }
 BAYER_CLONES void greenSiteColumn16(ColumnWindow<std::uint16_t> w, std::ptrdiff_t first,
                                     std::ptrdiff_t rows, std::uint16_t* rowColour,
                                     std::uint16_t* columnColour, std::uint16_t* measured) {
-  greenSiteColumn<std::uint16_t, ElementStores>(w, first, rows, rowColour, columnColour, measured);
+  fillColumnRowsPaired(w, first, rows, rowColour, columnColour, measured,
+                       greenSiteSums<std::uint16_t>);
 }
 BAYER_CLONES void redBlueSiteColumn8(ColumnWindow<std::uint8_t> w, std::ptrdiff_t first,
                                      std::ptrdiff_t rows, std::uint8_t* green,
                                      std::uint8_t* opposite, std::uint8_t* measured) {
-  redBlueSiteColumn<std::uint8_t, ElementStores>(w, first, rows, green, opposite, measured);
+  fillColumnRowsPaired(w, first, rows, green, opposite, measured, redBlueSiteSums<std::uint8_t>);
 }
 BAYER_CLONES void redBlueSiteColumn16(ColumnWindow<std::uint16_t> w, std::ptrdiff_t first,
                                       std::ptrdiff_t rows, std::uint16_t* green,
                                       std::uint16_t* opposite, std::uint16_t* measured) {
-  redBlueSiteColumn<std::uint16_t, ElementStores>(w, first, rows, green, opposite, measured);
-}
-
-template <class T>
-BAYER_MASKED void greenSiteColumnMasked(ColumnWindow<T> w, std::ptrdiff_t first,
-                                        std::ptrdiff_t rows, T* rowColour, T* columnColour,
-                                        T* measured) {
-  greenSiteColumn<T, MaskedStores>(w, first, rows, rowColour, columnColour, measured);
-}
-template <class T>
-BAYER_MASKED void redBlueSiteColumnMasked(ColumnWindow<T> w, std::ptrdiff_t first,
-                                          std::ptrdiff_t rows, T* green, T* opposite, T* measured) {
-  redBlueSiteColumn<T, MaskedStores>(w, first, rows, green, opposite, measured);
+  fillColumnRowsPaired(w, first, rows, green, opposite, measured, redBlueSiteSums<std::uint16_t>);
 }
 
 #undef BAYER_CLONES
-#undef BAYER_MASKED
 
-// The masked kernels are built for the whole x86-64-v4 level, not byte-masked stores alone.
 bool hasMaskedStores() {
   static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("x86-64-v4") != 0);
   return has;

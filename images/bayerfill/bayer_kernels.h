@@ -3,9 +3,9 @@
 //
 //   fillCellPosition(padded, BayerSiteKind::RedSite, {0, 1}, 0, columns, planes);
 //
-// A pass writes the three planes at the pixels of its position only, in the output columns it is
-// given; it cannot fail. Results equal, bit for bit, the double-precision weighted sums scaled by
-// 1/8, clamped to the sample range and truncated.
+// A pass gives values to the three planes at the pixels of its position only, in the output
+// columns it is given; it cannot fail. Results equal, bit for bit, the double-precision weighted
+// sums scaled by 1/8, clamped to the sample range and truncated.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +25,9 @@ struct RgbPlanes {
 
 // Fills the pixels of position in output columns [firstColumn, endColumn), and no others.
 //
-// The other position of the same column parity has its pixels in the same cache lines; passes that
-// share columns run faster one after the other than at once (ColumnTiles sees to it).
+// The other position of the same column parity has its pixels between this one's. Without
+// byte-masked stores a pass stores the two as one word, the other's as it read it, so two passes
+// must never work in the same columns at once (ColumnTiles sees to it).
 template <class T>
 void fillCellPosition(const PaddedRawImage<T>& padded, BayerSiteKind kind, CellPosition position,
                       std::size_t firstColumn, std::size_t endColumn, const RgbPlanes<T>& planes);

@@ -226,14 +226,18 @@ TEST_F(BayerfillTest, SixteenBitResultsEqualTheReferenceSums) {
 }
 
 TEST_F(BayerfillTest, LargeImageEqualsTheReference) {
-  // Several tiles of columns, worked on by the four tasks at once.
-  const Image<std::uint16_t> image = makeImage<std::uint16_t>(
+  // Several tiles of columns, worked on by the four tasks at once, in columns long enough for
+  // whole vectors of rows of either sample size.
+  const Image<std::uint16_t> wide = makeImage<std::uint16_t>(
       301, 257, [](auto, auto, auto& r) { return std::uint16_t(r() % 65536); });
-  EXPECT_EQ(demosaic(image, "grbg"), referenceDemosaic(image, kAlignments[3]));
+  EXPECT_EQ(demosaic(wide, "grbg"), referenceDemosaic(wide, kAlignments[3]));
+  const Image<std::uint8_t> narrow = makeImage<std::uint8_t>(
+      301, 257, [](auto, auto, auto& r) { return std::uint8_t(r() % 256); });
+  EXPECT_EQ(demosaic(narrow, "rggb"), referenceDemosaic(narrow, kAlignments[1]));
 }
 
 TEST_F(BayerfillTest, LongColumnsEqualTheReference) {
-  // Columns are worked in chunks of rows; odd and even lengths end a chunk at either parity.
+  // Columns are worked in chunks or vectors of rows; odd and even lengths end one at either parity.
   for (const std::size_t rows : {1027, 1030}) {
     const Image<std::uint8_t> image = makeImage<std::uint8_t>(
         rows, 5, [](auto, auto, auto& r) { return std::uint8_t(r() % 256); });

@@ -5,8 +5,9 @@
 //   ColumnTiles tiles(columns);
 //   tiles.forEachTile([&](std::size_t first, std::size_t end) { fillColumns(first, end); });
 //
-// Positions of one column parity interleave their rows in the same cache lines; holding tiles
-// alone keeps those lines with one core at a time. Taking the lowest free tile keeps the tasks
+// Positions of one column parity interleave their rows in the same words and cache lines: holding
+// tiles alone lets a task store a word of its row and the other's row (unchanged) without a race,
+// and keeps those lines with one core at a time. Taking the lowest free tile keeps the tasks
 // sweeping the image together, so a tile's lines are still in cache when the next task comes.
 #pragma once
 
