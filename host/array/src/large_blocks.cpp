@@ -19,9 +19,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Kept blocks: at most this many, at most an eighth of the machine's memory, none idle longer.
+// Kept blocks: at most this many, at most an eighth of the machine's memory, none idle longer
+// (given back at the next take or give after that). Ten seconds, as allocators commonly decay
+// freed pages: a caller that pauses a few seconds between large values still finds its block.
 constexpr std::size_t kMaxKeptBlocks = 8;
-constexpr auto kMaxIdle = std::chrono::seconds(2);
+constexpr auto kMaxIdle = std::chrono::seconds(10);
 // Fresh blocks from this size are faulted in on several threads when they will be overwritten.
 constexpr std::size_t kParallelFaultSize = std::size_t{64} << 20;
 constexpr unsigned kFaultThreads = 4;
