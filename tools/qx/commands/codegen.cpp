@@ -1,5 +1,6 @@
 // qx codegen MODEL.json OUTDIR: the model as a C program with its CMake project, built against the
-// installed support sources and linked with the run-time libraries.
+// installed support sources and linked with the run-time libraries (writeModelCode, which the tour
+// shares).
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include "codegen_folder.h"
 #include "exit_status.h"
 #include "model_loading.h"
 #include "quarix/sim/model_code.h"
@@ -62,6 +64,35 @@ class StagingFolder {
   fs::path target_, path_;
 };
 
+}  // namespace
+
+std::vector<fs::path> writeModelCode(const std::string& modelFile, const std::string& outdir) {
+  fs::path target = fs::absolute(outdir).lexically_normal();
+  if (target.filename().empty()) target = target.parent_path();  // "out/" names out
+  std::error_code error;
+  if (fs::exists(target, error) && !(fs::is_directory(target) && fs::is_empty(target, error))) {
+    throw host_errors::codegen::outputExists(target.string());
+  }
+  const quarix::sim::Model model = loadModel(modelFile);
+  quarix::sim::CodeGenSettings settings;
+  settings.supportDirectory = QUARIX_CODEGEN_SUPPORT_DIR;
+  settings.runtimeDirectory = QUARIX_RUNTIME_LIBRARY_DIR;
+  settings.modelName = fs::path(modelFile).stem().string();
+  quarix::sim::RunOptions options;
+  options.onWarning = printWarning;
+  std::cerr << "generating code for " << model.blocks.size() << " blocks\n";
+  const quarix::sim::GeneratedModel code = quarix::sim::generateModelCode(model, settings, options);
+  if (!code.ok()) throw failureOf(*code.error);
+  StagingFolder staging(target);
+  for (const auto& [file, text] : code.files) staging.write(file, text);
+  staging.commit();
+  std::vector<fs::path> files;
+  for (const auto& [file, text] : code.files) files.push_back(target / file);
+  return files;
+}
+
+namespace {
+
 class CodegenCommand : public Command {
  public:
   std::string name() const override { return "codegen"; }
@@ -74,27 +105,7 @@ class CodegenCommand : public Command {
         ->required();
   }
   int run(Context&) override {
-    fs::path target = fs::absolute(outdir_).lexically_normal();
-    if (target.filename().empty()) target = target.parent_path();  // "out/" names out
-    std::error_code error;
-    if (fs::exists(target, error) && !(fs::is_directory(target) && fs::is_empty(target, error))) {
-      throw host_errors::codegen::outputExists(target.string());
-    }
-    const quarix::sim::Model model = loadModel(model_);
-    quarix::sim::CodeGenSettings settings;
-    settings.supportDirectory = QUARIX_CODEGEN_SUPPORT_DIR;
-    settings.runtimeDirectory = QUARIX_RUNTIME_LIBRARY_DIR;
-    settings.modelName = fs::path(model_).stem().string();
-    quarix::sim::RunOptions options;
-    options.onWarning = printWarning;
-    std::cerr << "generating code for " << model.blocks.size() << " blocks\n";
-    const quarix::sim::GeneratedModel code =
-        quarix::sim::generateModelCode(model, settings, options);
-    if (!code.ok()) throw failureOf(*code.error);
-    StagingFolder staging(target);
-    for (const auto& [file, text] : code.files) staging.write(file, text);
-    staging.commit();
-    for (const auto& [file, text] : code.files) std::cout << (target / file).string() << "\n";
+    for (const fs::path& file : writeModelCode(model_, outdir_)) std::cout << file.string() << "\n";
     return kExitSuccess;
   }
 

@@ -8,18 +8,12 @@
 #include "display.h"
 #include "registry.h"
 #include "script.h"
+#include "shell_word.h"
 
 namespace qx {
 namespace {
 
 std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
-
-// The path as one word of a shell command line.
-std::string shellWord(const std::filesystem::path& path) {
-  std::string word = "'";
-  for (const char c : path.string()) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return word + "'";
-}
 
 void runMediaDemo(Context& context, const std::filesystem::path& folder) {
   Script script(context);
