@@ -252,19 +252,11 @@ template <class T, class Kernel>
 
 // The column kernels, built for two levels of processor: with byte-masked stores (the whole
 // x86-64-v4 level), and for the widest of the rest, which the loader picks.
-template <class T>
-[[gnu::target("arch=x86-64-v4")]] void greenSiteColumnMasked(ColumnWindow<T> w,
-                                                             std::ptrdiff_t first,
-                                                             std::ptrdiff_t rows, T* rowColour,
-                                                             T* columnColour, T* measured) {
-  fillColumnRowsMasked(w, first, rows, rowColour, columnColour, measured, greenSiteSums<T>);
-}
-template <class T>
-[[gnu::target("arch=x86-64-v4")]] void redBlueSiteColumnMasked(ColumnWindow<T> w,
-                                                               std::ptrdiff_t first,
-                                                               std::ptrdiff_t rows, T* green,
-                                                               T* opposite, T* measured) {
-  fillColumnRowsMasked(w, first, rows, green, opposite, measured, redBlueSiteSums<T>);
+template <class T, SiteSums<T> (*kernel)(const Neighbourhood<T>&)>
+[[gnu::target("arch=x86-64-v4")]] void siteColumnMasked(ColumnWindow<T> w, std::ptrdiff_t first,
+                                                        std::ptrdiff_t rows, T* firstColour,
+                                                        T* secondColour, T* measured) {
+  fillColumnRowsMasked(w, first, rows, firstColour, secondColour, measured, kernel);
 }
 
 #define BAYER_CLONES [[gnu::target_clones("avx2", "default")]]
@@ -317,10 +309,11 @@ template <class T>
 struct ColumnKernelsFor {
   using Column = void (*)(ColumnWindow<T>, std::ptrdiff_t, std::ptrdiff_t, T*, T*, T*);
   static Column greenSite() {
-    return hasMaskedStores() ? greenSiteColumnMasked<T> : ColumnKernels<T>::greenSite;
+    return hasMaskedStores() ? siteColumnMasked<T, greenSiteSums<T>> : ColumnKernels<T>::greenSite;
   }
   static Column redBlueSite() {
-    return hasMaskedStores() ? redBlueSiteColumnMasked<T> : ColumnKernels<T>::redBlueSite;
+    return hasMaskedStores() ? siteColumnMasked<T, redBlueSiteSums<T>>
+                             : ColumnKernels<T>::redBlueSite;
   }
 };
 
