@@ -3,23 +3,17 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include <nlohmann/json.hpp>
 
 #include "codegen_folder.h"
+#include "demo_support.h"
 #include "registry.h"
-#include "shell_word.h"
 
 namespace qx {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contentsOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A command line of outside tools, its output kept in log.
 void runTool(const std::string& command, const fs::path& log, const std::string& what) {
@@ -74,8 +68,8 @@ void runCodegenDemo(Context&, const fs::path& folder) {
                          : "LSAN_OPTIONS=suppressions=" + shellWord(QUARIX_LSAN_SUPPRESSIONS) + " ";
   runTool(leaks + shellWord(program), folder / "run.log", "the generated program");
 
-  const std::string bytes = contentsOf(produced);
-  if (bytes.empty() || bytes != contentsOf(simulated)) {
+  const std::string bytes = fileBytes(produced);
+  if (bytes.empty() || bytes != fileBytes(simulated)) {
     throw host_errors::demo::unexpected(produced.string() + " differs from what qx sim wrote, " +
                                         simulated.string());
   }

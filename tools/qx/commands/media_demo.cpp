@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iostream>
 
+#include "demo_support.h"
 #include "display.h"
 #include "registry.h"
 #include "script.h"
-#include "shell_word.h"
 
 namespace qx {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <random>
 
+#include "demo_support.h"
 #include "registry.h"
 
 extern char** environ;
@@ -30,11 +30,6 @@ std::string contentFor(int sender, int receiver) {
 
 std::string fileName(int sender, int receiver) {
   return "from" + std::to_string(sender) + "-to" + std::to_string(receiver) + ".bin";
-}
-
-std::string readAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void writeAll(const std::filesystem::path& file, const std::string& bytes) {
@@ -89,7 +84,7 @@ void runShuffleDemo(Context&, const std::filesystem::path& folder) {
     }
     for (int sender = 1; sender <= kWorkers; ++sender) {
       const std::string expected = contentFor(sender, receiver);
-      if (readAll(out / fileName(sender, receiver)) != expected) {
+      if (fileBytes(out / fileName(sender, receiver)) != expected) {
         throw host_errors::demo::unexpected(fileName(sender, receiver) + " arrived damaged");
       }
       ++files;
