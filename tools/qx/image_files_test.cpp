@@ -275,7 +275,9 @@ TEST_F(ImageFilesTest, CtrlCStopsDemosaicWithoutWritingItsOutput) {
   QxRun run = quarix::testing::runProgram(
       "cd " + folder_.string() + " && { " + QX_BINARY +
       " demosaic large.pgm rggb out.tif & pid=$!; "
-      "until tr '\\0' ' ' </proc/$pid/cmdline | grep -q '^" + QX_BINARY + " demosaic' && "
+      "until tr '\\0' ' ' </proc/$pid/cmdline | grep -q '^" +
+      QX_BINARY +
+      " demosaic' && "
       "[ $(( 0x$(awk '/^SigCgt/ {print $2}' /proc/$pid/status) & 2 )) -ne 0 ]; do "
       "sleep 0.01; done; kill -INT $pid; wait $pid; echo \"status $?\"; }");
   EXPECT_EQ(run.out, "status 130\n") << run.err;
