@@ -325,8 +325,9 @@ QX_BLOCK_CALLBACK void mdlOutputs(SysObjAdaptorBlock* S, int) {
   }
   if (!ports.endOfLoop) return;
   std::uint8_t* endOfLoop = flagOutput(S, ports.endOfLoopPort());
-  *endOfLoop = nextEndOfLoop(*static_cast<std::uint32_t*>(ssGetDWork(S, kLoopCount)), *endOfLoop,
-                             *endOfFile != 0, choices.timesToPlay);
+  *endOfLoop =
+      nextEndOfLoop(*static_cast<std::uint32_t*>(ssGetDWork(S, kLoopCount)), *endOfLoop,
+                    *endOfFile != 0, loopSettings(choices.playRepeatedly, choices.timesToPlay));
 }
 
 QX_BLOCK_CALLBACK void mdlTerminate(SysObjAdaptorBlock* S) {

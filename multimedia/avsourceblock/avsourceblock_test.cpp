@@ -221,7 +221,16 @@ TEST_F(ReaderBlockOnFiles, EndOfFileAndEndOfLoopOverPlaysAndReinitialisations) {
     const char* shown;  // the frame each step shows
     const char* endOfFile;
     const char* endOfLoop;
+    bool playRepeatedly = true;
   } cases[] = {
+      {"play repeatedly off: one play, the flag rises at its end of file whatever the count",
+       3,
+       true,
+       {},
+       "012333333333333",
+       "000100000000000",
+       "000111111111111",
+       false},
       {"three plays: the flag rises on the third end of file and stays",
        3,
        true,
@@ -263,7 +272,7 @@ TEST_F(ReaderBlockOnFiles, EndOfFileAndEndOfLoopOverPlaysAndReinitialisations) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ReaderDialog dialog = dialogFor(path);
-    dialog.playRepeatedly = true;
+    dialog.playRepeatedly = c.playRepeatedly;
     dialog.timesToPlay = c.times;
     dialog.endOfFileOutput = c.endOfFileOutput;
     dialog.endOfLoopOutput = true;
