@@ -274,6 +274,95 @@ TEST(AvreadlibFfmpegFiles, Yuy2OfOddWidthReadAsYCbCrDropsTheLastColumn) {
   }
 }
 
+// The rate as a probe that counts frame times in 100 ns gives it: 30 fps as 30.00003.
+double probedRate(double rate) { return 1e7 / static_cast<double>(std::llround(1e7 / rate)); }
+
+// Plays a video file made by the ffmpeg tool, one step a frame, against the tool's own decoding
+// of it (`decoded`): says which steps did not show their own frame (judged among the frames
+// around it, which all differ) and on which the end of file came.
+std::string stepsOffTheirFrame(const std::string& path, double rate, int width, int height,
+                               const std::vector<std::string>& decoded) {
+  ReaderRun run(path, AudioInfo{}, videoRecord(width, height, MM_DTYPE_UINT8, 1, 1, rate));
+  if (!run.error().empty()) return run.error();
+  std::string report;
+  const int frames = static_cast<int>(decoded.size());
+  for (int k = 0; k < frames; ++k) {
+    std::vector<uint8_t> out(width * height * 3);
+    uint8_t endOfFile = 7;
+    std::string error = run.step(&endOfFile, nullptr, out.data());
+    if (!error.empty()) return report + "step " + std::to_string(k) + ": " + error;
+    if (endOfFile != (k == frames - 1)) report += "end of file " + std::to_string(k) + "; ";
+    const std::vector<uint8_t> rgb = rgb24(out.data(), width, height);
+    int best = -1;
+    double bestPsnr = 0;
+    for (int f = std::max(0, k - 2); f <= std::min(frames - 1, k + 2); ++f) {
+      const double psnr =
+          avwrite::testing::psnr(rgb, std::vector<uint8_t>(decoded[f].begin(), decoded[f].end()));
+      if (best < 0 || psnr > bestPsnr) best = f, bestPsnr = psnr;
+    }
+    if (best != k || bestPsnr < 30) {
+      report += "step " + std::to_string(k) + " shows frame " + std::to_string(best) + " (" +
+                std::to_string(bestPsnr) + " dB); ";
+    }
+  }
+  return report;
+}
+
+// Containers that stamp time in milliseconds put a frame up to half a millisecond off its true
+// time; at a constant rate every frame must still be shown once, in order, on its own step.
+TEST(AvreadlibFfmpegFiles, MillisecondStampsGiveEveryFrameOnceInOrder) {
+  quarix::testing::MediaFolder folder;
+  const int width = 32, height = 24, frames = 24;
+  const struct {
+    const char* extension;
+    const char* codec;
+  } containers[] = {{"webm", "-c:v libvpx -b:v 2M -crf 4"}, {"asf", "-q:v 2"}, {"flv", "-q:v 2"}};
+  const struct {
+    const char* text;
+    double value;
+  } rates[] = {{"24", 24}, {"30000/1001", 30000.0 / 1001}, {"30", 30}, {"60", 60}};
+  for (const auto& container : containers) {
+    for (const auto& rate : rates) {
+      SCOPED_TRACE(std::string(container.extension) + " at " + rate.text + " fps");
+      // Every frame's picture differs from its neighbours'.
+      const auto clip = folder.make(
+          std::string("clip.") + container.extension,
+          std::string("-f lavfi -i \"nullsrc=s=32x24:r=") + rate.text +
+              ",geq=lum='mod(N*53+X*4\\,256)':cb=128:cr=128\" -frames:v 24 " + container.codec);
+      const std::vector<long long> stamps = quarix::testing::videoFrameStamps(clip);
+      ASSERT_EQ(stamps.size(), static_cast<size_t>(frames));
+      bool rounded = false;
+      for (int k = 0; k < frames; ++k) {
+        const double exact = k * 1000 / rate.value;
+        ASSERT_LE(std::fabs(stamps[k] - exact), 0.5) << "frame " << k;
+        rounded = rounded || stamps[k] != exact;
+      }
+      ASSERT_TRUE(rounded) << "the stamps of the file are all exact";
+      const std::vector<std::string> decoded =
+          quarix::testing::decodedRgbFrames(folder, "clip.rgb", clip, width, height);
+      ASSERT_EQ(decoded.size(), static_cast<size_t>(frames));
+      EXPECT_EQ(stepsOffTheirFrame(clip.string(), probedRate(rate.value), width, height, decoded),
+                "");
+    }
+  }
+}
+
+// 40 s at 30 fps, the rate given as a probe rounds it: the steps follow the frames' stamps to the
+// end, where a step of the rounded period would fall a frame behind from frame 1000 on.
+TEST(AvreadlibFfmpegFiles, ALongFileShowsItsLastFrameOnItsOwnStep) {
+  quarix::testing::MediaFolder folder;
+  const int width = 32, height = 24, frames = 1200;
+  const auto clip = folder.make(
+      "long.mp4",
+      "-f lavfi -i \"nullsrc=s=32x24:r=30,geq=lum='mod(N*53+X*4\\,256)':cb=128:cr=128\" "
+      "-frames:v 1200 -c:v libx264 -crf 10");
+  ASSERT_EQ(quarix::testing::videoFrameStamps(clip).size(), static_cast<size_t>(frames));
+  const std::vector<std::string> decoded =
+      quarix::testing::decodedRgbFrames(folder, "long.rgb", clip, width, height);
+  ASSERT_EQ(decoded.size(), static_cast<size_t>(frames));
+  EXPECT_EQ(stepsOffTheirFrame(clip.string(), probedRate(30), width, height, decoded), "");
+}
+
 // Lossy: an MPEG-4 file (H.264 and AAC) written by avwritelib, read as RGB, against the pictures
 // that went in and against FFmpeg's own decoding of the file.
 TEST(AvreadlibRoundTrip, Mpeg4PicturesComeBackWithin30DbOfWhatWentIn) {

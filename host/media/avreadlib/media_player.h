@@ -24,6 +24,7 @@
 #include "mmrecords.h"
 #include "picture_output.h"
 #include "sound_output.h"
+#include "step_clock.h"
 
 namespace avread {
 
@@ -48,9 +49,9 @@ class MediaPlayer {
 
  private:
   void beginPlay();
-  void advanceVideo(double time, std::string& error);
+  void advanceVideo(std::string& error);
   bool fetchVideo(std::string& error);
-  double frameTime(const AVFrame& frame);
+  bool isDue(const AVFrame& frame) const;
   void fillAudio(int samples, std::string& error);
   bool playEnded() const;
 
@@ -58,9 +59,9 @@ class MediaPlayer {
   std::optional<PictureOutput> picture_;
   std::optional<SoundOutput> sound_;
   PlaySettings plays_;
-  double period_ = 0;     // seconds a step stands for
-  double frameRate_ = 0;  // for frames without time stamps
-  int frameLength_ = 0;   // audio samples a step
+  std::optional<StepClock> clock_;
+  AVRational framePeriod_{};  // of the video, for pictures without time stamps
+  int frameLength_ = 0;       // audio samples a step
   std::string warning_;
 
   int64_t steps_ = 0;  // of the current play
