@@ -108,7 +108,9 @@ void MediaPlayer::step(uint8_t* endOfFile, void* audio, const std::array<void*, 
     // Look ahead: is there anything left for the next step?
     if (picture_ && !nextVideo_ && !videoEnded_) fetchVideo(pendingError_);
     if (sound_) fillAudio(1, pendingError_);
-    last = playEnded();
+    // A reason met while looking ahead is the next step's: the play ends there, so that whoever
+    // stops at the end of file still hears why.
+    last = playEnded() && pendingError_.empty();
     if (last) {
       ++playsDone_;
       if (plays_.playForever || playsDone_ <= plays_.repeatCount) {

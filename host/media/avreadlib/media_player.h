@@ -10,9 +10,10 @@
 //   player.start();
 //   player.step(&endOfFile, audioBuffer, {image, nullptr, nullptr});
 //
-// Throws ReadError at construction for a file or record it cannot play. A step that meets a
-// damaged packet or a read error still fills every output (with what came before the damage),
-// then throws ReadError with the reason; the following step goes on after the damage.
+// Throws ReadError at construction for a file or record it cannot play. A packet that cannot be
+// decoded is skipped (the picture before it held, its sound missing) and counted for
+// skippedPackets. A step that meets the end of what can be played (a read error, a file cut
+// short) still fills every output with what came before, then throws ReadError with the reason.
 #pragma once
 
 #include <array>
@@ -46,6 +47,8 @@ class MediaPlayer {
   void restart();
   // Buffers are borrowed for the call; endOfFile may be null.
   void step(uint8_t* endOfFile, void* audio, const std::array<void*, 3>& video);
+  // The packets that could not be decoded and were skipped over the run ("" when none).
+  std::string skippedPackets() const { return source_->skippedPackets(); }
 
  private:
   void beginPlay();
