@@ -333,7 +333,13 @@ QX_BLOCK_CALLBACK void mdlOutputs(SysObjAdaptorBlock* S, int) {
 QX_BLOCK_CALLBACK void mdlTerminate(SysObjAdaptorBlock* S) {
   if (ssGetNumDWork(S) <= 0 || ssGetDWork(S, kHostLibWork) == nullptr) return;
   HostLib* lib = hostLib(S);
+  // Whatever failed before was reported then; the text of terminate says what the run skipped.
+  GetErrorBuffer(lib)[0] = '\0';
   LibTerminate(lib);
+  if (IsErrorSet(GetErrorBuffer(lib))) {
+    lib->errorMessage[HOSTLIB_ERROR_SIZE - 1] = '\0';
+    BlockSupport::dspWarning(msg::libTerminateAvReadLibW(std::string(GetErrorBuffer(lib))));
+  }
   LibDestroy(lib, 0);
   DestroyHostLibrary(lib);
 }

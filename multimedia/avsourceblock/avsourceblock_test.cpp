@@ -371,28 +371,48 @@ TEST_F(ReaderBlockOnFiles, AYuy2File641WideReadAsYCbCr) {
 }
 
 // Faults: each a clear error of the block, never a crash, with the steps before it delivered.
+// A packet that cannot be decoded is skipped, with a warning at the end that counts it; a file cut
+// short is an error after the pictures before the cut, and nothing already reported comes again
+// as a warning.
 TEST_F(ReaderBlockOnFiles, DamagedAndTruncatedFilesDeliverTheFramesBeforeTheFaultThenSayWhy) {
+  const std::string path = folder_.file("clip.avi");
   const struct {
     const char* what;
     void (*damage)(std::string& bytes);
-    long long stepsBefore;  // steps delivered whole
+    const char* shown;  // the picture each recorded step shows
     const char* endOfFile;
-    const char* text;
+    std::string error;  // the run's, "" when it succeeds
+    std::string warning;
   } cases[] = {
       {"truncated inside picture 3",
-       [](std::string& bytes) { bytes.resize(avread::testing::frameChunk(bytes, 3) + 8 + 100); }, 3,
-       "001", "The video packet 4 of '"},
+       [](std::string& bytes) { bytes.resize(avread::testing::frameChunk(bytes, 3) + 8 + 100); },
+       "012", "000",
+       "dspshared:system:libOutAvReadLib: The media reader failed while reading: '" + path +
+           "' ends early: its video stops after 4 of the 6 frames its header declares (the file "
+           "is truncated or damaged)",
+       "dspshared:system:libTerminateAvReadLibW: The media reader warns at the end of the run: 1 "
+       "video packet of '" +
+           path + "' could not be decoded and was skipped (the first: packet 4: "},
+      {"truncated before picture 3",
+       [](std::string& bytes) { bytes.resize(avread::testing::frameChunk(bytes, 3)); }, "012",
+       "000",
+       "dspshared:system:libOutAvReadLib: The media reader failed while reading: '" + path +
+           "' ends early: its video stops after 3 of the 6 frames its header declares (the file "
+           "is truncated or damaged)",
+       ""},
       {"picture 2's chunk claims 10 of its bytes",
        [](std::string& bytes) {
          const size_t chunk = avread::testing::frameChunk(bytes, 2);
          bytes[chunk + 4] = 10;
          bytes[chunk + 5] = 0;
        },
-       2, "00", "The video packet 3 of '"},
+       "011345", "000001", "",
+       "dspshared:system:libTerminateAvReadLibW: The media reader warns at the end of the run: 1 "
+       "video packet of '" +
+           path + "' could not be decoded and was skipped (the first: packet 3: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = folder_.file("clip.avi");
     ASSERT_EQ(avread::testing::writeVideo(path, kLayouts[0], MM_DTYPE_UINT8, 16, 8, 6), "");
     std::string bytes = avread::testing::readBytes(path);
     c.damage(bytes);
@@ -400,18 +420,29 @@ TEST_F(ReaderBlockOnFiles, DamagedAndTruncatedFilesDeliverTheFramesBeforeTheFaul
     ReaderDialog dialog = dialogFor(path);
     dialog.endOfFileOutput = true;
     const RunResult result = quarix::sim::run(recordedModel(dialog, 6));
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error->block, "reader");
-    EXPECT_EQ(result.error->identifier, "dspshared:system:libOutAvReadLib");
-    EXPECT_NE(result.error->text.find(c.text + path + "' cannot be decoded"), std::string::npos)
-        << result.error->text;
-    EXPECT_EQ(result.stepsRun, c.stepsBefore);
-    std::vector<uint8_t> expected;
-    for (int f = 0; f < c.stepsBefore; ++f) {
-      const std::vector<uint8_t> picture = pictureBuffer(16, 8, 3, MM_DTYPE_UINT8, f, false);
-      expected.insert(expected.end(), picture.begin(), picture.end());
+    EXPECT_EQ(result.error ? result.error->block + ": " + result.error->identifier + ": " +
+                                 result.error->text
+                           : "",
+              c.error.empty() ? "" : "reader: " + c.error);
+    std::string warnings;
+    for (const auto& w : result.warnings) warnings += w.identifier + ": " + w.text + "\n";
+    if (c.warning.empty()) {
+      EXPECT_EQ(warnings, "");
+    } else {
+      EXPECT_EQ(warnings.rfind(c.warning, 0), 0u) << warnings;
     }
-    EXPECT_EQ(bytesOf(result.recordings.at("video0").get()), expected);
+    const std::vector<uint8_t> pictures = bytesOf(result.recordings.at("video0").get());
+    std::string shown;
+    const size_t page = 16 * 8 * 3;
+    for (size_t at = 0; at + page <= pictures.size(); at += page) {
+      const std::vector<uint8_t> picture(pictures.begin() + at, pictures.begin() + at + page);
+      char frame = '?';
+      for (int f = 0; f < 6; ++f) {
+        if (picture == pictureBuffer(16, 8, 3, MM_DTYPE_UINT8, f, false)) frame = '0' + f;
+      }
+      shown += frame;
+    }
+    EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(flagsOf(result.recordings.at("endOfFile").get()), c.endOfFile);
   }
 }

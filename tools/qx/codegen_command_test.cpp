@@ -179,7 +179,7 @@ TEST_F(CodegenCommandTest, AFailedCreatePrintsTheErrorUnloadsAndTheStepsDoNothin
 
 // The generated output and initialize functions, driven step by step by a harness that reads
 // the flag outputs (the signals are statics of the program's one file).
-TEST_F(CodegenCommandTest, TheGeneratedEndOfLoopFlagFollowsItsOwnRule) {
+TEST_F(CodegenCommandTest, TheGeneratedEndOfLoopFlagRisesWhenTheLastPlayEnds) {
   ASSERT_EQ(
       in(folder_, qx() + " sim " + quoted(write("clip.json", patternAndToneModel("clip.avi"))))
           .status,

@@ -387,27 +387,6 @@ TEST(AvreadlibFfmpegFiles, ALongFileShowsItsLastFrameOnItsOwnStep) {
   expectEveryFrameOnItsStep(clip.string(), probedRate(30), width, height, decoded);
 }
 
-// Where the packets of a file's first stream of a kind ("v", "a") lie, as ffprobe reads them:
-// the offset of each packet's data and its size.
-struct PacketPlace {
-  long long position, size;
-};
-std::vector<PacketPlace> packetPlaces(const std::filesystem::path& file, const std::string& kind) {
-  const quarix::testing::ProgramRun run = quarix::testing::runProgram(
-      "ffprobe -v error -select_streams " + kind + ":0 -show_entries packet=pos,size -of csv=p=0 " +
-      quarix::testing::shellQuoted(file.string()));
-  std::vector<PacketPlace> places;
-  std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);) {
-    PacketPlace place{};
-    // ffprobe writes the size first.
-    if (std::sscanf(line.c_str(), "%lld,%lld", &place.size, &place.position) == 2) {
-      places.push_back(place);
-    }
-  }
-  return places;
-}
-
 // An AVI cut short before a chunk (its end and index lost, plain or MJPEG) plays the frames
 // before the cut as the ffmpeg tool decodes them, then ends with the reason on the step after
 // them, where the tool and the player see a complete shorter file.
@@ -422,7 +401,8 @@ TEST(AvreadlibFfmpegFiles, AnAviCutShortGivesTheFramesBeforeTheCutThenSaysItEnds
     SCOPED_TRACE(c.name);
     const auto whole =
         folder.make("whole.avi", distinctPictures("10") + " -frames:v 20 " + c.codec);
-    const std::vector<PacketPlace> packets = packetPlaces(whole, "v");
+    const std::vector<quarix::testing::PacketPlace> packets =
+        quarix::testing::packetPlaces(whole, "v");
     ASSERT_EQ(packets.size(), 20u);
     // Before the chunk tag and size of the frame after the kept ones.
     const auto cut =
@@ -504,7 +484,8 @@ TEST(AvreadlibFfmpegFiles, AnUndecodablePacketIsSkippedAndTheRestPlaysAsTheToolD
   quarix::testing::MediaFolder folder;
   const auto whole = folder.make(
       "whole.mp4", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -c:a ac3");
-  const std::vector<PacketPlace> packets = packetPlaces(whole, "a");
+  const std::vector<quarix::testing::PacketPlace> packets =
+      quarix::testing::packetPlaces(whole, "a");
   ASSERT_GT(packets.size(), 2u);
   std::string bytes = readBytes(whole.string());
   bytes.replace(packets[0].position, packets[0].size, packets[0].size, '\0');

@@ -47,6 +47,16 @@ std::vector<long long> videoFrameStamps(const std::filesystem::path& file);
 std::vector<std::string> decodedRgbFrames(const MediaFolder& folder, const std::string& name,
                                           const std::filesystem::path& file, int width, int height);
 
+// The bytes of a file ("" when it cannot be read).
+std::string readFile(const std::filesystem::path& file);
+
+// Where the packets of the file's first stream of a kind ("v", "a") lie, as ffprobe reads them:
+// the offset of each packet's data and its size, in file order.
+struct PacketPlace {
+  long long position, size;
+};
+std::vector<PacketPlace> packetPlaces(const std::filesystem::path& file, const std::string& kind);
+
 // The text within single quotes for a shell command line.
 std::string shellQuoted(const std::string& text);
 
