@@ -149,6 +149,28 @@ TEST(AvreadlibFaults, ADamagedFrameIsSkippedWithAWarningAndPlayGoesOnAfterIt) {
             0u);
 }
 
+TEST(AvreadlibFaults, AStreamOfWhichNothingDecodesEndsInAnError) {
+  ScratchFolder folder;
+  std::string path = writeClip(folder, "clip.avi");
+  std::string bytes = readBytes(path);
+  for (int f = 0; f < kFrames; ++f) {
+    size_t chunk = frameChunk(bytes, f);
+    bytes[chunk + 4] = 10;  // each chunk claims 10 of its 384 bytes
+    bytes[chunk + 5] = 0;
+  }
+  writeBytes(path, bytes);
+  ReaderRun run(path, AudioInfo{}, clipVideo());
+  ASSERT_EQ(run.error(), "");
+  Outcome outcome = play(run, 3);
+  EXPECT_EQ(outcome.shown, (std::vector<int>{-1, -1, -1}));
+  EXPECT_EQ(outcome.flags, "100");
+  ASSERT_EQ(outcome.errors.size(), 1u);
+  EXPECT_EQ(
+      outcome.errors[0].rfind("0: No video packet of '" + path + "' can be decoded: packet 1: ", 0),
+      0u)
+      << outcome.errors[0];
+}
+
 TEST(AvreadlibFaults, ByteFlipsAnywhereNeverCrash) {
   ScratchFolder folder;
   std::string clean = readBytes(writeClip(folder, "clip.avi"));
