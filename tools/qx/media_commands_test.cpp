@@ -127,7 +127,8 @@ TEST(QxPlay, FaultsAreOneLineErrors) {
   }
 }
 
-// A source cut short ends the play in an error that says so, after what comes before the cut;
+// A source cut short ends the play in an error that says so, after the report of what came before
+// the cut;
 // a packet that cannot be decoded is skipped with a warning that counts it, and the play goes on.
 TEST(QxPlay, ADamagedSourceIsReportedAndAnUndecodablePacketSkipped) {
   const MediaFolder folder;
@@ -159,13 +160,14 @@ TEST(QxPlay, ADamagedSourceIsReportedAndAnUndecodablePacketSkipped) {
       {shellQuoted(cutAvi.string()),
        1,
        {failed + cutAvi.string() + "' ends early: its video stops after 11 of the 20 frames"},
-       ""},
+       cutAvi.string() + ": 11 steps of 0.1 s (1.1 s)\nvideo: 11 frames of 24x32x3 uint8 (RGB)\n"
+                         "end of file: none\n"},
       // The cut also leaves a partial last packet, skipped.
       {shellQuoted(cutFlac.string()) + " --frame-length 800",
        1,
        {skipped + cutFlac.string() + "' could not be decoded and was skipped",
         failed + cutFlac.string() + "' ends early: its audio stops after "},
-       ""},
+       cutFlac.string() + ": "},
       {shellQuoted(damaged.string()) + " --frame-length 1536",
        0,
        {skipped + damaged.string() + "' could not be decoded and was skipped"},
