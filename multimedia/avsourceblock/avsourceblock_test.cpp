@@ -331,6 +331,42 @@ TEST_F(ReaderBlockOnFiles, VideoOnlyFromAFileWithAudioStepsAtTheFrameRate) {
 
 // A YUY2 file 641 wide made by the ffmpeg tool: luma 640 wide and chroma 320, each the samples of
 // FFmpeg's own planar 4:2:2 decoding with the last column dropped.
+// Files that stamp time in milliseconds, with the frame rate mediainfo gives: every step shows
+// its own frame of the ffmpeg tool's decoding (the nearest of it and its neighbours), once.
+TEST_F(ReaderBlockOnFiles, MillisecondStampsThroughMediainfoShowEveryFrameOnce) {
+  const quarix::testing::MediaFolder media;
+  const int width = 32, height = 24, frames = 24;
+  for (const char* rate : {"30", "30000/1001"}) {
+    SCOPED_TRACE(rate);
+    const auto clip =
+        media.make("clip.flv", std::string("-f lavfi -i \"nullsrc=s=32x24:r=") + rate +
+                                   ",geq=lum='mod(N*53+X*4\\,256)':cb=128:cr="
+                                   "128\" -frames:v 24 -q:v 2");
+    const std::vector<std::string> decoded =
+        quarix::testing::decodedRgbFrames(media, "clip.rgb", clip, width, height);
+    ASSERT_EQ(decoded.size(), static_cast<size_t>(frames));
+    ReaderDialog dialog = dialogFor(clip.string());
+    dialog.endOfFileOutput = true;
+    const RunResult result = quarix::sim::run(recordedModel(dialog, frames));
+    ASSERT_TRUE(result.ok()) << summary(result);
+    const std::vector<uint8_t> pictures = bytesOf(result.recordings.at("video0").get());
+    const size_t page = static_cast<size_t>(width) * height * 3;
+    ASSERT_EQ(pictures.size(), frames * page);
+    for (int k = 0; k < frames; ++k) {
+      const std::vector<uint8_t> rgb = avread::testing::rgb24(&pictures[k * page], width, height);
+      auto psnrTo = [&](int f) {
+        return avwrite::testing::psnr(rgb,
+                                      std::vector<uint8_t>(decoded[f].begin(), decoded[f].end()));
+      };
+      const double own = psnrTo(k);
+      EXPECT_GE(own, 30) << "step " << k;
+      if (k > 0) EXPECT_GT(own, psnrTo(k - 1)) << "step " << k;
+      if (k + 1 < frames) EXPECT_GT(own, psnrTo(k + 1)) << "step " << k;
+    }
+    EXPECT_EQ(flagsOf(result.recordings.at("endOfFile").get()), std::string(frames - 1, '0') + "1");
+  }
+}
+
 TEST_F(ReaderBlockOnFiles, AYuy2File641WideReadAsYCbCr) {
   const quarix::testing::MediaFolder media;
   const auto clip = media.make(
