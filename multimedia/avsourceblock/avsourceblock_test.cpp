@@ -4,6 +4,8 @@
 // against FFmpeg's own decoding.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -334,6 +336,10 @@ TEST_F(ReaderBlockOnFiles, VideoOnlyFromAFileWithAudioStepsAtTheFrameRate) {
 // Files that stamp time in milliseconds, with the frame rate mediainfo gives: every step shows
 // its own frame of the ffmpeg tool's decoding (the nearest of it and its neighbours), once.
 TEST_F(ReaderBlockOnFiles, MillisecondStampsThroughMediainfoShowEveryFrameOnce) {
+  // mediainfo probes these files with a module that links FFmpeg and is unloaded after the call;
+  // FFmpeg's own unloading leaves a stale thread-local block that LeakSanitizer trips over at
+  // exit, so the reader library (resident once loaded) holds FFmpeg from the start.
+  ASSERT_NE(dlopen(AVREADLIB_PATH, RTLD_NOW), nullptr) << dlerror();
   const quarix::testing::MediaFolder media;
   const int width = 32, height = 24, frames = 24;
   for (const char* rate : {"30", "30000/1001"}) {
