@@ -1,7 +1,5 @@
 #include "media_source.h"
 
-#include <new>
-
 namespace avread {
 namespace {
 
@@ -128,7 +126,7 @@ MediaSource::Kind MediaSource::kindOf(const Decoder& decoder) const {
 void MediaSource::decode(Decoder& decoder, const AVPacket* packet) {
   if (packet) ++decoder.packets;
   int code = avcodec_send_packet(decoder.codec.get(), packet);
-  if (code == AVERROR(ENOMEM)) throw std::bad_alloc();
+  if (code == AVERROR(ENOMEM)) return outOfMemory(decoder, code);
   if (code < 0 && code != AVERROR_EOF) {
     return skip(decoder,
                 avwrite::ffmpegErrorText("packet " + std::to_string(decoder.packets), code));
@@ -137,7 +135,7 @@ void MediaSource::decode(Decoder& decoder, const AVPacket* packet) {
     avwrite::FramePtr frame = avwrite::allocateFrame();
     code = avcodec_receive_frame(decoder.codec.get(), frame.get());
     if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return;
-    if (code == AVERROR(ENOMEM)) throw std::bad_alloc();
+    if (code == AVERROR(ENOMEM)) return outOfMemory(decoder, code);
     if (code < 0) {
       // A threaded decoder reports a packet's failure with a later one.
       return skip(decoder,
@@ -146,6 +144,13 @@ void MediaSource::decode(Decoder& decoder, const AVPacket* packet) {
     decoder.decoded += kindOf(decoder) == kVideo ? 1 : frame->nb_samples;
     decoder.frames.push_back(std::move(frame));
   }
+}
+
+// No damage of the file, and nothing to skip past: the stream cannot go on.
+void MediaSource::outOfMemory(Decoder& decoder, int code) {
+  decoder.error = avwrite::ffmpegErrorText(
+      "The " + std::string(kindName(kindOf(decoder))) + " of '" + path_ + "' cannot be decoded",
+      code);
 }
 
 void MediaSource::skip(Decoder& decoder, const std::string& reason) {

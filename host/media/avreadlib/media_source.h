@@ -2,9 +2,9 @@
 // streams (only those asked for), and hands out their decoded frames in order, reading and
 // decoding packets as they are needed. A packet that cannot be decoded is skipped and counted,
 // as the ffmpeg tool skips it; a stream ends in an error only where it cannot go on: a read
-// error, no packet of it decodable, or a file that ends before the length its header declares
-// (video frames, or the samples of lossless sound). The frames before the end come first; the
-// error is thrown once, and the stream has ended after it.
+// error, a decoder out of memory, no packet of it decodable, or a file that ends before the
+// length its header declares (video frames, or the samples of lossless sound). The frames
+// before the end come first; the error is thrown once, and the stream has ended after it.
 //
 //   MediaSource source("clip.avi", /*wantVideo=*/true, /*wantAudio=*/false);
 //   while (FramePtr frame = source.nextFrame(MediaSource::kVideo)) show(*frame);
@@ -77,6 +77,7 @@ class MediaSource {
   bool readPacket();
   void decode(Decoder& decoder, const AVPacket* packet);
   void skip(Decoder& decoder, const std::string& reason);
+  void outOfMemory(Decoder& decoder, int code);
   // At the end of the file: why the stream is shorter than its header says, "" when it is not.
   std::string shortfall(const Decoder& decoder) const;
   Kind kindOf(const Decoder& decoder) const;
