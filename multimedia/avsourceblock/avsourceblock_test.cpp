@@ -56,6 +56,17 @@ std::string flagsOf(const vqArray* recording) {
   return flags;
 }
 
+// The RGB pictures (RGB24, line by line) a recorder of a one-signal uint8 RGB output kept.
+std::vector<std::vector<uint8_t>> rgbPicturesOf(const vqArray* recording, int width, int height) {
+  const std::vector<uint8_t> pictures = bytesOf(recording);
+  const size_t page = static_cast<size_t>(width) * height * 3;
+  std::vector<std::vector<uint8_t>> rgb;
+  for (size_t at = 0; at + page <= pictures.size(); at += page) {
+    rgb.push_back(avread::testing::rgb24(&pictures[at], width, height));
+  }
+  return rgb;
+}
+
 class ReaderBlockOnFiles : public ::testing::Test {
  protected:
   ReaderDialog dialogFor(const std::string& path) { return avsource::readerDialogFor(host_, path); }
@@ -201,13 +212,12 @@ TEST_F(ReaderBlockOnFiles, Mpeg4PicturesComeBackWithin30DbOfWhatWentIn) {
   dialog.endOfFileOutput = true;
   const RunResult result = quarix::sim::run(recordedModel(dialog, frames));
   ASSERT_TRUE(result.ok()) << summary(result);
-  const std::vector<uint8_t> pictures = bytesOf(result.recordings.at("video0").get());
-  const size_t page = static_cast<size_t>(width) * height * 3;
-  ASSERT_EQ(pictures.size(), frames * page);
+  const auto pictures = rgbPicturesOf(result.recordings.at("video0").get(), width, height);
+  ASSERT_EQ(pictures.size(), static_cast<size_t>(frames));
   for (int f = 0; f < frames; ++f) {
     SCOPED_TRACE("frame " + std::to_string(f));
-    const std::vector<uint8_t> rgb = avread::testing::rgb24(&pictures[f * page], width, height);
-    EXPECT_GE(avwrite::testing::psnr(rgb, avwrite::testing::expectedRgb(width, height, 3, f, true)),
+    EXPECT_GE(avwrite::testing::psnr(pictures[f],
+                                     avwrite::testing::expectedRgb(width, height, 3, f, true)),
               30.0);
   }
   EXPECT_EQ(flagsOf(result.recordings.at("endOfFile").get()), "00001");
@@ -355,13 +365,11 @@ TEST_F(ReaderBlockOnFiles, MillisecondStampsThroughMediainfoShowEveryFrameOnce) 
     dialog.endOfFileOutput = true;
     const RunResult result = quarix::sim::run(recordedModel(dialog, frames));
     ASSERT_TRUE(result.ok()) << summary(result);
-    const std::vector<uint8_t> pictures = bytesOf(result.recordings.at("video0").get());
-    const size_t page = static_cast<size_t>(width) * height * 3;
-    ASSERT_EQ(pictures.size(), frames * page);
+    const auto pictures = rgbPicturesOf(result.recordings.at("video0").get(), width, height);
+    ASSERT_EQ(pictures.size(), static_cast<size_t>(frames));
     for (int k = 0; k < frames; ++k) {
-      const std::vector<uint8_t> rgb = avread::testing::rgb24(&pictures[k * page], width, height);
       auto psnrTo = [&](int f) {
-        return avwrite::testing::psnr(rgb,
+        return avwrite::testing::psnr(pictures[k],
                                       std::vector<uint8_t>(decoded[f].begin(), decoded[f].end()));
       };
       const double own = psnrTo(k);
