@@ -144,6 +144,10 @@ void setDimensions(SysObjAdaptorBlock* S, int port, std::vector<int> dims) {
 
 // Separate colour signals: each two-dimensional; the chroma planes of YCbCr 4:2:2 are half as
 // wide as the luma. False after reporting.
+// The dimension of a picture signal along its lines, which 4:2:2 chroma halves: columns when
+// rows are picture lines (orientation 2), rows when columns are (orientation 1).
+int pictureWidthAxis(SysObjAdaptorBlock* S) { return popup(S, kOrientation) == 2 ? 1 : 0; }
+
 bool propagateColourDimensions(SysObjAdaptorBlock* S, int port, const DimsInfo_tag* info,
                                const avsink::WriterSettings& settings) {
   if (info->numDims > 2) {
@@ -153,13 +157,14 @@ bool propagateColourDimensions(SysObjAdaptorBlock* S, int port, const DimsInfo_t
   std::vector<int> copy = {info->numDims > 0 ? info->dims[0] : 1,
                            info->numDims > 1 ? info->dims[1] : 1};
   const bool ycbcr = settings.colourFormat == avsink::kYCbCr422;
+  const int width = pictureWidthAxis(S);
   if (port == 0) {
     if (ycbcr) {
-      if (copy[1] % 2 != 0) {
+      if (copy[width] % 2 != 0) {
         dspError(S, msg::intensityInNotMult2());
         return false;
       }
-      copy[1] /= 2;
+      copy[width] /= 2;
     }
     setDimensions(S, 1, copy);
     setDimensions(S, 2, copy);
@@ -167,7 +172,7 @@ bool propagateColourDimensions(SysObjAdaptorBlock* S, int port, const DimsInfo_t
   }
   setDimensions(S, 1, copy);
   setDimensions(S, 2, copy);
-  if (ycbcr) copy[1] *= 2;
+  if (ycbcr) copy[width] *= 2;
   setDimensions(S, 0, copy);
   return true;
 }
@@ -437,7 +442,8 @@ QX_BLOCK_CALLBACK void mdlSetDefaultPortDimensionInfo(SysObjAdaptorBlock* S) {
     if (!settings.separateColourSignals()) {
       setDimensions(S, p, {2, 2, 3});
     } else if (settings.colourFormat == avsink::kYCbCr422 && p > 0) {
-      setDimensions(S, p, {2, 1});
+      setDimensions(S, p,
+                    pictureWidthAxis(S) == 1 ? std::vector<int>{2, 1} : std::vector<int>{1, 2});
     } else {
       setDimensions(S, p, {2, 2});
     }
@@ -523,6 +529,8 @@ QX_BLOCK_CALLBACK void mdlZEBCG(SysObjAdaptorBlock* S, ZEBCG::CodeGenHandle* han
   code.fileType = settings.fileType;
   code.audioInfo = static_cast<const AudioInfo*>(ssGetDWork(S, kAudioInfoWork));
   code.videoInfo = static_cast<const VideoInfo*>(ssGetDWork(S, kVideoInfoWork));
+  code.audioCompressor = text(S, kAudioCompressor);
+  code.videoCompressor = text(S, kVideoCompressor);
   const int audioPort = settings.audioPort();
   code.audioScaledDouble = code.audioInfo->hasAudio ? scaledDoubleCode(S, audioPort) : 0;
   code.videoScaledDouble = code.videoInfo->hasVideo ? scaledDoubleCode(S, 0) : 0;

@@ -541,6 +541,61 @@ TEST_F(WriterBlockTest, AYCbCrFileFromThePatternsPlanes) {
   EXPECT_EQ(file.video.rgb.size(), 3u);
 }
 
+// A 4:2:2 picture of W x H with orientation 1 comes as W x H luma (columns are picture lines)
+// and W/2 x H chroma; the file holds the same picture as the H x W and H x W/2 planes of
+// orientation 2. ffmpeg's own decode to YUYV shows every sample in its place.
+TEST_F(WriterBlockTest, YCbCrPlanesOfEitherOrientationGiveTheSamePicture) {
+  const size_t width = 8, height = 4;
+  // Sample (x, y) of a plane; planes differ so that a swapped plane shows.
+  auto sample = [](int plane, size_t x, size_t y) {
+    return static_cast<uint8_t>(16 + 60 * plane + 7 * x + 3 * y);
+  };
+  auto planeOf = [&](int plane, size_t planeWidth, bool columnsAreLines) {
+    const size_t rows = columnsAreLines ? planeWidth : height;
+    const size_t columns = columnsAreLines ? height : planeWidth;
+    const size_t dims[] = {rows, columns, 2};  // two steps of the same picture
+    Value data(vqCreateNumericArray(3, dims, vqUINT8_CLASS, vqREAL));
+    auto* samples = static_cast<uint8_t*>(vqGetData(data.get()));
+    for (size_t y = 0; y < height; ++y) {
+      for (size_t x = 0; x < planeWidth; ++x) {
+        const size_t r = columnsAreLines ? x : y, c = columnsAreLines ? y : x;
+        samples[r + rows * c] = samples[r + rows * (c + columns)] = sample(plane, x, y);
+      }
+    }
+    return data;
+  };
+  std::string expected;  // YUYV: Y0 Cb Y1 Cr per pair of samples, line by line
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; x += 2) {
+      expected += {static_cast<char>(sample(0, x, y)), static_cast<char>(sample(1, x / 2, y)),
+                   static_cast<char>(sample(0, x + 1, y)), static_cast<char>(sample(2, x / 2, y))};
+    }
+  }
+  for (const double orientation : {1.0, 2.0}) {
+    SCOPED_TRACE(orientation);
+    Writer writer;
+    writer.file = folder_.file("orientation" + std::to_string(int(orientation)) + ".avi");
+    writer.streams = "Video only";
+    writer.colourFormat = "YCbCr 4:2:2";
+    writer.orientation = orientation;
+    Model m;
+    m.addBlock("writer", "avsinkblock", writer.parameters());
+    for (int p = 0; p < 3; ++p) {
+      const std::string name = "plane" + std::to_string(p);
+      m.addBlock(name, "ArraySource",
+                 dataOf(planeOf(p, p == 0 ? width : width / 2, orientation == 1)));
+      m.connect(name, 0, "writer", p);
+    }
+    m.steps = 2;
+    const RunResult result = quarix::sim::run(m);
+    ASSERT_TRUE(result.ok()) << summary(result);
+    const auto decoded = quarix::testing::runProgram("ffmpeg -v error -i '" + writer.file +
+                                                     "' -f rawvideo -pix_fmt yuyv422 -");
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, expected + expected);
+  }
+}
+
 TEST_F(WriterBlockTest, TwoSecondsPerFrameWarnsAndWritesOneFramePerSecond) {
   Writer writer;
   writer.file = folder_.file("slow.avi");
@@ -566,6 +621,28 @@ TEST_F(WriterBlockTest, TheSampleRateAndChannelsComeFromTheFrameShape) {
   EXPECT_EQ(file.audio.sampleRate, 4410);
   EXPECT_EQ(file.audio.channels, 3);
   EXPECT_EQ(file.audio.samples.size(), 3u * 441 * 3);
+}
+
+// Video every 0.04 s beside audio frames of 0.02 s: whichever line the writer takes its rate
+// from, the other input would be read at the wrong steps, so the model is refused up front.
+TEST_F(WriterBlockTest, InputsAtDifferentRatesAreRefusedNamingBothRates) {
+  const struct {
+    const char* what;
+    bool audioLineFirst;
+  } cases[] = {{"video line first", false}, {"audio line first", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Writer writer;
+    writer.file = folder_.file("rates.avi");
+    Model m = model(writer, pattern(16, 16, 25), tone(44100, 2, 882, "int16"), 10);
+    if (c.audioLineFirst) std::swap(m.lines[0], m.lines[2]);
+    const RunResult result = quarix::sim::run(m);
+    ASSERT_EQ(errorId(result), "Quarix:sim:inputRatesDiffer") << summary(result);
+    EXPECT_EQ(result.error->block, "writer");
+    EXPECT_NE(result.error->text.find("0.04 s"), std::string::npos) << result.error->text;
+    EXPECT_NE(result.error->text.find("0.02 s"), std::string::npos) << result.error->text;
+    EXPECT_FALSE(std::filesystem::exists(writer.file));
+  }
 }
 
 TEST_F(WriterBlockTest, AudioSampleTypesOfTheFile) {
