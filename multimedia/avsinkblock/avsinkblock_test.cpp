@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "media_files.h"
 #include "media_readback.h"
 #include "quarix/host.h"
 #include "quarix/sim/simulation.h"
@@ -596,7 +597,9 @@ TEST_F(WriterBlockTest, YCbCrPlanesOfEitherOrientationGiveTheSamePicture) {
   }
 }
 
-TEST_F(WriterBlockTest, TwoSecondsPerFrameWarnsAndWritesOneFramePerSecond) {
+// Written at one frame per second, the pictures would last half as long as the run and the
+// sound beside them.
+TEST_F(WriterBlockTest, TwoSecondsPerFrameWarnsAndWritesHalfAFramePerSecond) {
   Writer writer;
   writer.file = folder_.file("slow.avi");
   writer.streams = "Video only";
@@ -605,8 +608,9 @@ TEST_F(WriterBlockTest, TwoSecondsPerFrameWarnsAndWritesOneFramePerSecond) {
   EXPECT_TRUE(warned(result, "dspshared:system:videoRateTooLow"));
   const MediaReadback file = readMedia(writer.file);
   ASSERT_EQ(file.error, "");
-  EXPECT_DOUBLE_EQ(file.video.frameRate, 1.0);
+  EXPECT_DOUBLE_EQ(file.video.frameRate, 0.5);
   EXPECT_EQ(file.video.rgb.size(), 2u);
+  EXPECT_EQ(quarix::testing::probeStream(writer.file, "v:0").at("r_frame_rate"), "1/2");
 }
 
 TEST_F(WriterBlockTest, TheSampleRateAndChannelsComeFromTheFrameShape) {

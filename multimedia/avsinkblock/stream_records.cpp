@@ -86,7 +86,7 @@ void fillAudio(const RecordInputs& in, AudioInfo& audio, VideoInfo& video) {
 void fillVideo(const RecordInputs& in, VideoInfo& video) {
   const WriterSettings& s = in.settings;
   video.hasVideo = 1;
-  video.frameRate = in.sampleTime > 1 ? 1.0 : 1.0 / in.sampleTime;
+  video.frameRate = 1.0 / in.sampleTime;
   video.dataType = in.video.dataType;
   video.orientation = in.orientation - 1;
   const bool separate = s.separateColourSignals();

@@ -94,13 +94,13 @@ TEST(StreamRecordsTest, AMonoFrameAndAVectorHaveOneChannel) {
   EXPECT_EQ(video.useMMPlugin, 1);
 }
 
-TEST(StreamRecordsTest, TwoSecondsAFrameIsWrittenAtOneFramePerSecond) {
+TEST(StreamRecordsTest, TwoSecondsAFrameIsWrittenAtHalfAFramePerSecond) {
   RecordInputs in = videoAndAudio(MM_FILE_AVI);
   in.sampleTime = 2.0;
   AudioInfo audio{};
   VideoInfo video{};
   EXPECT_EQ(fillRecords(in, audio, video), RecordOutcome::kFilledVideoRateTooLow);
-  EXPECT_DOUBLE_EQ(video.frameRate, 1.0);
+  EXPECT_DOUBLE_EQ(video.frameRate, 0.5);
   in.sampleTime = 0.0;
   AudioInfo untouched{};
   VideoInfo none{};

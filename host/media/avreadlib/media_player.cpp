@@ -57,6 +57,10 @@ MediaPlayer::MediaPlayer(const std::string& path, const AudioInfo& audio, const 
                             std::to_string(soundFormat->sampleRate) + " Hz, " +
                             std::to_string(soundFormat->channels) + " channels");
     }
+    const AVStream& sound = *source_->stream(MediaSource::kAudio);
+    if (sound.duration != AV_NOPTS_VALUE && sound.duration > 0) {
+      soundSeconds_ = static_cast<double>(sound.duration) * av_q2d(sound.time_base);
+    }
     sound_.emplace(*soundFormat);
     frameLength_ = soundFormat->frameLength;
     period_ = static_cast<double>(soundFormat->frameLength) / audio.sampleRate;
@@ -124,7 +128,11 @@ void MediaPlayer::step(uint8_t* endOfFile, void* audio, const std::array<void*, 
 bool MediaPlayer::playEnded() const {
   bool videoDone = !picture_ || (!nextVideo_ && videoEnded_);
   bool audioDone = !sound_ || (sound_->queued() == 0 && audioEnded_);
-  return videoDone && audioDone;
+  // Sound decoded past the length the file states is an encoder's padding (AAC's), not worth a
+  // picture more than the file has.
+  bool soundPastItsLength =
+      picture_ && static_cast<double>(steps_) * period_ >= soundSeconds_ - 1e-3 * period_;
+  return videoDone && (audioDone || soundPastItsLength);
 }
 
 bool MediaPlayer::fetchVideo(std::string& error) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,9 +59,10 @@ class MediaPlayer {
   std::optional<PictureOutput> picture_;
   std::optional<SoundOutput> sound_;
   PlaySettings plays_;
-  double period_ = 0;     // seconds a step stands for
-  double frameRate_ = 0;  // for frames without time stamps
-  int frameLength_ = 0;   // audio samples a step
+  double period_ = 0;               // seconds a step stands for
+  double frameRate_ = 0;            // for frames without time stamps
+  int frameLength_ = 0;             // audio samples a step
+  double soundSeconds_ = HUGE_VAL;  // the sound's length as the file states it
   std::string warning_;
 
   int64_t steps_ = 0;  // of the current play
