@@ -161,6 +161,23 @@ TEST_F(TranscodeCommandTest, PassesKeepThePicturesRateAndDurationOfTheSource) {
   }
 }
 
+// The output states the rate as the input does, a fraction of whole numbers.
+TEST_F(TranscodeCommandTest, TheFrameRateIsWrittenAsTheFileStatesIt) {
+  for (const char* rate : {"599997/40000", "30000/1001", "1/2"}) {
+    SCOPED_TRACE(rate);
+    media_.make("rate.avi", "-f lavfi -i testsrc=size=64x48:rate=" + std::string(rate) +
+                                " -frames:v 3 -c:v rawvideo -pix_fmt bgr24");
+    ASSERT_EQ(quarix::testing::probeStream(folder() / "rate.avi", "v:0").at("r_frame_rate"), rate);
+    for (const char* output : {"out.avi", "out.mp4"}) {
+      SCOPED_TRACE(output);
+      const ProgramRun run = transcode("rate.avi " + std::string(output));
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(quarix::testing::probeStream(folder() / output, "v:0").at("r_frame_rate"), rate);
+      fs::remove(folder() / output);
+    }
+  }
+}
+
 TEST_F(TranscodeCommandTest, StreamsAsAskedOrAsTheNameSays) {
   const struct {
     const char* arguments;
