@@ -116,12 +116,12 @@ std::vector<int> dimensionsOf(SysObjAdaptorBlock* S, int port) {
   return std::vector<int>(dims, dims + count);
 }
 
-// The type the records report for a port: a scaled double as the type it stands for, and
-// signed 16-bit audio with 15 fraction bits as int16.
+// The type the records report for a port: a scaled double as the type it stands for, whole
+// fixed-point numbers of 8, 16 or 32 bits as the integer type, and signed 16-bit audio with 15
+// fraction bits as int16.
 int reportedType(SysObjAdaptorBlock* S, int port, bool isAudio) {
   int type = ssGetInputPortDataType(S, port);
-  if (isInputPortScaledDouble(S, port))
-    type = dspGetNonOverrideDTypeIdForScaledDoubleInputPort(S, port);
+  if (isInputPortFixpt(S, port)) type = dspGetNonOverrideDTypeIdForScaledDoubleInputPort(S, port);
   if (isAudio && isInputPortFixpt(S, port) && isInputPortSigned(S, port) &&
       dspGetInputPortWordLength(S, port) == 16 && dspGetInputPortFracLength(S, port) == 15) {
     type = MM_DTYPE_INT16;
@@ -185,6 +185,9 @@ std::int32_t wholeParameter(SysObjAdaptorBlock* S, int index,
   return static_cast<std::int32_t>(
       std::trunc(std::fmin(std::fmax(value, -2147483648.0), 2147483647.0)));
 }
+
+// A dialog parameter as users count them, from 1.
+std::int64_t parameterNumber(int index) { return index + 1; }
 
 HostLib* hostLib(SysObjAdaptorBlock* S) {
   return static_cast<HostLib*>(ssGetDWork(S, kHostLibWork));
@@ -278,7 +281,7 @@ QX_BLOCK_CALLBACK void mdlCheckParameters(SysObjAdaptorBlock* S) {
     return;
   }
   if (avsink::streamsCode(text(S, kStreams)) == avsink::kInvalidStreams) {
-    dspError(S, msg::invalidParameter(std::int64_t{kStreams}));
+    dspError(S, msg::invalidParameter(parameterNumber(kStreams)));
     return;
   }
   if (!dspIsPopupParamValid(S, kOrientation, 1, 2)) return;
@@ -297,11 +300,11 @@ QX_BLOCK_CALLBACK void mdlCheckParameters(SysObjAdaptorBlock* S) {
     return;
   }
   if (!settings.isAudioOnlyFileType() && !isNonEmptyText(parameter(S, kColourFormat))) {
-    dspError(S, msg::invalidParameter(std::int64_t{kColourFormat}));
+    dspError(S, msg::invalidParameter(parameterNumber(kColourFormat)));
     return;
   }
   if (settings.isAudioOnlyFileType() && !isNonEmptyText(parameter(S, kAudioDataType))) {
-    dspError(S, msg::invalidParameter(std::int64_t{kAudioDataType}));
+    dspError(S, msg::invalidParameter(parameterNumber(kAudioDataType)));
     return;
   }
   if (!avsink::audioDataTypeCode(text(S, kAudioDataType))) {

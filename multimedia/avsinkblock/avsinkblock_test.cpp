@@ -299,19 +299,26 @@ TEST_F(WriterBlockTest, ParameterChecksInTheirOrder) {
     const char* what;
     void (*change)(Writer&);
     const char* identifier;
+    const char* says = "";  // parameters counted from 1, as the dialog shows them
   } cases[] = {
       {"streams not in the list", [](Writer& w) { w.streams = "Both"; },
-       "dspshared:system:invalidParameter"},
+       "dspshared:system:invalidParameter", "Parameter 5 of the writer block"},
       {"orientation 3", [](Writer& w) { w.orientation = 3; }, "Quarix:sim:invalidPopup"},
       {"image signal 0", [](Writer& w) { w.imageSignal = 0; }, "Quarix:sim:invalidPopup"},
       {"unknown file type", [](Writer& w) { w.fileType = "MOV"; },
        "dspshared:system:fileTypeInvalid"},
       {"empty colour format", [](Writer& w) { w.colourFormat = ""; },
-       "dspshared:system:invalidParameter"},
+       "dspshared:system:invalidParameter", "Parameter 9 of the writer block"},
+      {"empty audio type of a WAV file",
+       [](Writer& w) {
+         w.fileType = "WAV";
+         w.audioDataType = "";
+       },
+       "dspshared:system:invalidParameter", "Parameter 8 of the writer block"},
       {"unknown audio type", [](Writer& w) { w.audioDataType = "int8"; },
        "dspshared:system:dataTypeUnknown"},
       {"empty plug-in path", [](Writer& w) { w.pluginPath = ""; },
-       "dspshared:system:pluginPathsNonChar"},
+       "dspshared:system:pluginPathsNonChar", "The plug-in path is missing"},
       {"empty converter path", [](Writer& w) { w.converterPath = ""; },
        "dspshared:system:converterPathNonChar"},
       {"empty filter path", [](Writer& w) { w.filterPath = ""; },
@@ -340,6 +347,7 @@ TEST_F(WriterBlockTest, ParameterChecksInTheirOrder) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error->identifier, c.identifier) << summary(result);
     EXPECT_EQ(result.error->block, "writer");
+    EXPECT_NE(result.error->text.find(c.says), std::string::npos) << result.error->text;
   }
 }
 
@@ -378,7 +386,11 @@ TEST_F(WriterBlockTest, TrueDoublesOverridesAreRefused) {
     writer.file = folder_.file("clip.avi");
     Model m = model(writer, pattern(16, 16, 10), {}, 1);
     m.dataTypeOverride = setting;
-    EXPECT_EQ(errorId(quarix::sim::run(m)), "dspshared:system:dtTrueDblsNotSupported");
+    const RunResult result = quarix::sim::run(m);
+    EXPECT_EQ(errorId(result), "dspshared:system:dtTrueDblsNotSupported");
+    // It names the two overrides refused, not one the block accepts.
+    EXPECT_NE(summary(result).find("'True doubles' and 'True singles'"), std::string::npos)
+        << summary(result);
   }
 }
 
@@ -599,6 +611,47 @@ TEST_F(WriterBlockTest, YCbCrPlanesOfEitherOrientationGiveTheSamePicture) {
 
 // Written at one frame per second, the pictures would last half as long as the run and the
 // sound beside them.
+// Whole fixed-point numbers are the integers they store, whether the signal holds them as such
+// or as scaled doubles: every form gives the same 16-bit WAV.
+TEST_F(WriterBlockTest, WholeFixedPointSoundIsWrittenAsItsIntegers) {
+  const std::vector<int16_t> values = {0, 1, -1, 32767, -32768, 1234, -4321, 77};
+  const size_t dims[] = {4, 1, 2};  // two frames of four samples
+  const struct {
+    const char* dataType;
+    vqClassID classId;
+  } cases[] = {{"", vqINT16_CLASS}, {"sfix16", vqINT16_CLASS}, {"flts16", vqDOUBLE_CLASS}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dataType);
+    Value data(vqCreateNumericArray(3, dims, c.classId, vqREAL));
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (c.classId == vqINT16_CLASS) {
+        static_cast<int16_t*>(vqGetData(data.get()))[i] = values[i];
+      } else {
+        static_cast<double*>(vqGetData(data.get()))[i] = values[i];
+      }
+    }
+    NamedParameters source = dataOf(std::move(data));
+    source.emplace_back("sampleTime", scalar(0.0005));
+    source.emplace_back("dataType", text(c.dataType));
+    Writer writer;
+    writer.file = folder_.file(std::string("sound") + c.dataType + ".wav");
+    writer.fileType = "WAV";
+    Model m;
+    m.addBlock("writer", "avsinkblock", writer.parameters());
+    m.addBlock("sound", "ArraySource", std::move(source));
+    m.connect("sound", 0, "writer", 0);
+    m.steps = 2;
+    const RunResult result = quarix::sim::run(m);
+    ASSERT_TRUE(result.ok()) << summary(result);
+    EXPECT_EQ(quarix::testing::probeStream(writer.file, "a:0").at("codec_name"), "pcm_s16le");
+    const auto decoded =
+        quarix::testing::runProgram("ffmpeg -v error -i '" + writer.file + "' -f s16le -");
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, std::string(reinterpret_cast<const char*>(values.data()),
+                                       values.size() * sizeof(int16_t)));
+  }
+}
+
 TEST_F(WriterBlockTest, TwoSecondsPerFrameWarnsAndWritesHalfAFramePerSecond) {
   Writer writer;
   writer.file = folder_.file("slow.avi");
