@@ -138,7 +138,7 @@ TEST_F(TranscodeCommandTest, PassesKeepThePicturesRateAndDurationOfTheSource) {
               "-f lavfi -i testsrc=size=64x48:rate=0.5 -f lavfi -i sine=sample_rate=8000 -t 8 "
               "-c:v libx264 -pix_fmt yuv420p -c:a aac");
   media_.make("ffmpeg.mp4",
-              "-f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i sine=sample_rate=8000 -t 2 "
+              "-f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i sine=sample_rate=8000 -t 1 "
               "-c:v libx264 -pix_fmt yuv420p -c:a aac");
   ASSERT_EQ(transcode("clip.avi ours.mp4").status, 0);
   const char* const sources[] = {"slides.mp4", "ffmpeg.mp4", "ours.mp4"};
@@ -176,6 +176,34 @@ TEST_F(TranscodeCommandTest, TheFrameRateIsWrittenAsTheFileStatesIt) {
       fs::remove(folder() / output);
     }
   }
+}
+
+std::string soundMd5(const fs::path& file) {
+  return quarix::testing::runProgram("ffmpeg -v error -i " +
+                                     quarix::testing::shellQuoted(file.string()) +
+                                     " -map 0:a:0 -c:a copy -f md5 -")
+      .out;
+}
+
+// 64-bit integer sound stays 64-bit in WAV, sample for sample; FLAC keeps 24 bits and says so.
+TEST_F(TranscodeCommandTest, SixtyFourBitSoundKeepsItsWidthOrSaysWhatIsKept) {
+  media_.make("s64.wav",
+              "-f lavfi -i 'aevalsrc=exprs=sin(440*2*PI*t)*0.9:s=8000' -t 0.5 -c:a pcm_s64le");
+  ASSERT_EQ(quarix::testing::probeStream(folder() / "s64.wav", "a:0").at("codec_name"),
+            "pcm_s64le");
+  const ProgramRun wav = transcode("s64.wav out.wav");
+  ASSERT_EQ(wav.status, 0) << wav.err;
+  EXPECT_NE(wav.out.find("of 64 bits"), std::string::npos) << wav.out;
+  EXPECT_EQ(quarix::testing::probeStream(folder() / "out.wav", "a:0").at("codec_name"),
+            "pcm_s64le");
+  EXPECT_EQ(soundMd5(folder() / "out.wav"), soundMd5(folder() / "s64.wav"));
+  const ProgramRun flac = transcode("s64.wav out.flac");
+  ASSERT_EQ(flac.status, 0) << flac.err;
+  EXPECT_NE(flac.out.find("the 64-bit samples are written with 24 bits, the most FLAC holds"),
+            std::string::npos)
+      << flac.out;
+  EXPECT_EQ(quarix::testing::probeStream(folder() / "out.flac", "a:0").at("bits_per_raw_sample"),
+            "24");
 }
 
 TEST_F(TranscodeCommandTest, StreamsAsAskedOrAsTheNameSays) {
