@@ -111,7 +111,7 @@ class EncodedVideoTrack : public IVideoTrack {
     codec->height = format.height;
     codec->pix_fmt = encoderPixelFormat(encoder, format, quality.preferCompatibleYuv);
     codec->framerate = format.frameRate;
-    // MPEG-4 part 2 counts time in at most 16 bits.
+    // The mpeg4 encoder (MPEG-4 Visual) counts time in at most 16 bits.
     if (encoder->id == AV_CODEC_ID_MPEG4 && codec->framerate.num > 65535) {
       codec->framerate = av_d2q(av_q2d(format.frameRate), 65535);
     }
