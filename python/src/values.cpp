@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "quarix/host_error.h"
+#include "quarix/internal/call_arena.h"
 
 namespace quarix::python {
 namespace {
@@ -255,7 +256,12 @@ bool isHostObject(const vqArray* value) {
 }  // namespace
 
 HeldValue::HeldValue(Value value, py::object lender)
-    : value_(std::move(value)), lender_(std::move(lender)) {}
+    : value_(std::move(value)), lender_(std::move(lender)) {
+  // Made inside a call (a Python model's arguments): Python owns it now, not the call.
+  if (auto* arena = internal::CallArena::current(); arena != nullptr && arena->owns(value_.get())) {
+    arena->transfer(value_.get(), nullptr);
+  }
+}
 
 // The value goes before its lender, whose data it views.
 HeldValue::~HeldValue() { value_.reset(); }
