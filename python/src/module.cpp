@@ -5,6 +5,7 @@
 
 #include "host_session.h"
 #include "json_values.h"
+#include "media_reader.h"
 #include "python_models.h"
 #include "quarix/host_error.h"
 #include "quarix/sim/model_file.h"
@@ -129,4 +130,23 @@ Python form, whose arrays view the value's data.)")
   m.def("_simulate_python_model", &simulatePythonModel);
   m.def("_run_model", &runModel);
   m.def("_shutdown", &HostSession::shutdown);
+
+  using quarix::python::MediaReader;
+  py::class_<MediaReader>(m, "_MediaReader")
+      .def(py::init([](const std::string& file, const std::string& colour,
+                       const std::string& videoType, const std::string& audioType, bool video,
+                       bool audio, int samplesPerAudioFrame, bool rowMajor) {
+        return std::make_unique<MediaReader>(
+            file, quarix::python::ReaderOptions{colour, videoType, audioType, video, audio,
+                                                samplesPerAudioFrame, rowMajor});
+      }))
+      .def("next",
+           [](MediaReader& reader) -> py::object {
+             auto frame = reader.next();
+             if (!frame) return py::none();
+             return py::make_tuple(frame->video, frame->audio);
+           })
+      .def("close", &MediaReader::close)
+      .def_property_readonly("sample_time", &MediaReader::sampleTime)
+      .def_property_readonly("info", &MediaReader::info);
 }
