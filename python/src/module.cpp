@@ -6,6 +6,7 @@
 #include "host_session.h"
 #include "json_values.h"
 #include "media_reader.h"
+#include "media_writer.h"
 #include "python_models.h"
 #include "quarix/host_error.h"
 #include "quarix/sim/model_file.h"
@@ -130,6 +131,32 @@ Python form, whose arrays view the value's data.)")
   m.def("_simulate_python_model", &simulatePythonModel);
   m.def("_run_model", &runModel);
   m.def("_shutdown", &HostSession::shutdown);
+
+  m.def("_write_media",
+        [](const std::string& file, const std::string& fileType, py::object frames, bool colour,
+           py::object audio, double stepTime, long long steps, const std::string& videoCompressor,
+           const std::string& audioCompressor, const std::string& audioDataType,
+           double videoQuality, double compressionFactor) {
+          std::shared_ptr<HeldValue> heldFrames, heldAudio;
+          quarix::python::MediaWriteRequest request{file, fileType};
+          if (!frames.is_none())
+            request.frames = (heldFrames = quarix::python::holdArgument(frames))->get();
+          if (!audio.is_none())
+            request.audio = (heldAudio = quarix::python::holdArgument(audio))->get();
+          request.colour = colour;
+          request.stepTime = stepTime;
+          request.steps = steps;
+          request.videoCompressor = videoCompressor;
+          request.audioCompressor = audioCompressor;
+          request.audioDataType = audioDataType;
+          request.videoQuality = videoQuality;
+          request.compressionFactor = compressionFactor;
+          py::list warnings;
+          for (const auto& warning : quarix::python::writeMedia(request)) {
+            warnings.append(py::make_tuple(warning.identifier, warning.text));
+          }
+          return warnings;
+        });
 
   using quarix::python::MediaReader;
   py::class_<MediaReader>(m, "_MediaReader")
