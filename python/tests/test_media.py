@@ -133,3 +133,15 @@ def test_write_errors_have_the_writers_identifiers(tmp_path, name, identifier):
     if identifier:
         assert raised.value.identifier == identifier
     assert not (tmp_path / name).exists()
+
+
+@pytest.mark.parametrize("video_type, levels", [
+    ("double", lambda byte: byte / 255.0),
+    ("uint16", lambda byte: byte.astype(np.uint16) * 257),
+    ("int8", lambda byte: (byte.astype(np.int16) - 128).astype(np.int8)),
+])
+def test_row_major_frames_of_other_types_hold_each_bytes_level(h264_mp4, video_type, levels):
+    frame = next(quarix.media.Reader(h264_mp4, video_type=video_type, layout="rows", audio=False))
+    first = ffmpeg_rgb_frames(h264_mp4, 96, 64)[0]
+    assert frame.video.flags.c_contiguous and frame.video.dtype == levels(first).dtype
+    np.testing.assert_array_equal(frame.video, levels(first))

@@ -33,11 +33,17 @@ def test_a_python_model_agrees_with_scipy(solver, tolerance):
                                    atol=tolerance)
 
 
+def damped_oscillator(t, x, u, stiffness, damping, aux):
+    return [x[1], -stiffness * x[0] - damping * x[1] + u[0]], [x[0]]
+
+
 def test_a_python_model_gives_the_compiled_models_results():
-    python = quarix.simulate(van_der_pol, "ode45", t=T, x0=[2.0, 0.0], params=[MUS])
-    compiled = quarix.simulate("vanderpol_model", "ode45", t=T, x0=[2.0, 0.0], params=[MUS])
-    np.testing.assert_array_equal(python.x, compiled.x)
-    np.testing.assert_array_equal(python.y, compiled.y)
+    force = np.sin(T)[:, None]
+    runs = [quarix.simulate(model, "ode45", t=T, u=force, x0=[1.0, 0.0],
+                            params=[[4.0, 9.0], [0.5, 1.0]])
+            for model in (damped_oscillator, "damped_oscillator")]
+    np.testing.assert_array_equal(runs[0].x, runs[1].x)
+    np.testing.assert_array_equal(runs[0].y, runs[1].y)
 
 
 @pytest.mark.parametrize("params", [
