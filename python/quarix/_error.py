@@ -17,3 +17,10 @@ class HostWarning(UserWarning):
         super().__init__(f"{identifier}: {text}")
         self.identifier = identifier
         self.text = text
+
+
+def issue_warnings(pairs, stacklevel=3):
+    """Issues each (identifier, text) a call returned as a HostWarning, at the caller's caller."""
+    import warnings
+    for identifier, text in pairs:
+        warnings.warn(HostWarning(identifier, text), stacklevel=stacklevel)

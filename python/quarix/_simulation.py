@@ -2,12 +2,11 @@
 
 import json
 import os
-import warnings
 from collections import namedtuple
 
 import numpy as np
 
-from ._error import HostWarning
+from ._error import issue_warnings
 from ._quarix import _run_model, _simulate_python_model, call
 
 SimulationResult = namedtuple("SimulationResult", ["t", "y", "x", "failed"])
@@ -110,6 +109,5 @@ def sim(model):
             text = file.read()
         held = []
     recordings, issued = _run_model(text, held)
-    for identifier, message in issued:
-        warnings.warn(HostWarning(identifier, message), stacklevel=2)
+    issue_warnings(issued)
     return recordings

@@ -9,12 +9,11 @@ run-time library, quarix.media.write writes frames and sound through the writer 
             frame.audio   # samples x channels int16
 """
 
-import warnings
 from collections import namedtuple
 
 import numpy as np
 
-from ._error import HostWarning
+from ._error import issue_warnings
 from ._quarix import _MediaReader, _write_media
 
 Frame = namedtuple("Frame", ["video", "audio"])
@@ -136,5 +135,4 @@ def write(path, frames=None, audio=None, rate=None, sample_rate=None, file_type=
     issued = _write_media(str(path), file_type or "", pictures, colour, sound, step_time, steps,
                           video_compressor or _UNCOMPRESSED, audio_compressor or _UNCOMPRESSED,
                           audio_type, float(quality), float(compression_factor))
-    for identifier, message in issued:
-        warnings.warn(HostWarning(identifier, message), stacklevel=2)
+    issue_warnings(issued)

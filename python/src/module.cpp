@@ -54,6 +54,15 @@ py::object simulatePythonModel(py::object function, bool allSets, bool auxGiven,
   return resultsOf(quarix::python::runPythonModel(model, pointersOf(held)), 3);
 }
 
+// Warnings as (identifier, text) pairs, which the package issues as HostWarning.
+py::list warningsOf(const std::vector<quarix::sim::Message>& messages) {
+  py::list warnings;
+  for (const auto& warning : messages) {
+    warnings.append(py::make_tuple(warning.identifier, warning.text));
+  }
+  return warnings;
+}
+
 // A block-diagram model's JSON text, whose values are in qx's JSON forms or stand for the given
 // host values ({"$quarix": index}). Returns the recordings and the warnings.
 py::tuple runModel(const std::string& text, const py::list& values) {
@@ -83,11 +92,30 @@ py::tuple runModel(const std::string& text, const py::list& values) {
   for (auto& [name, recording] : result.recordings) {
     recordings[py::str(name)] = quarix::python::toPython(std::move(recording));
   }
-  py::list warnings;
-  for (const auto& warning : result.warnings) {
-    warnings.append(py::make_tuple(warning.identifier, warning.text));
-  }
-  return py::make_tuple(recordings, warnings);
+  return py::make_tuple(recordings, warningsOf(result.warnings));
+}
+
+// Pictures (the last dimension counting the steps) and sound (samples x channels x steps) into a
+// media file through the writer block; returns its warnings.
+py::list writeMedia(const std::string& file, const std::string& fileType, py::handle frames,
+                    bool colour, py::handle audio, double stepTime, long long steps,
+                    const std::string& videoCompressor, const std::string& audioCompressor,
+                    const std::string& audioDataType, double videoQuality,
+                    double compressionFactor) {
+  std::shared_ptr<HeldValue> heldFrames, heldAudio;
+  quarix::python::MediaWriteRequest request{file, fileType};
+  if (!frames.is_none())
+    request.frames = (heldFrames = quarix::python::holdArgument(frames))->get();
+  if (!audio.is_none()) request.audio = (heldAudio = quarix::python::holdArgument(audio))->get();
+  request.colour = colour;
+  request.stepTime = stepTime;
+  request.steps = steps;
+  request.videoCompressor = videoCompressor;
+  request.audioCompressor = audioCompressor;
+  request.audioDataType = audioDataType;
+  request.videoQuality = videoQuality;
+  request.compressionFactor = compressionFactor;
+  return warningsOf(quarix::python::writeMedia(request));
 }
 
 }  // namespace
@@ -132,31 +160,7 @@ Python form, whose arrays view the value's data.)")
   m.def("_run_model", &runModel);
   m.def("_shutdown", &HostSession::shutdown);
 
-  m.def("_write_media",
-        [](const std::string& file, const std::string& fileType, py::object frames, bool colour,
-           py::object audio, double stepTime, long long steps, const std::string& videoCompressor,
-           const std::string& audioCompressor, const std::string& audioDataType,
-           double videoQuality, double compressionFactor) {
-          std::shared_ptr<HeldValue> heldFrames, heldAudio;
-          quarix::python::MediaWriteRequest request{file, fileType};
-          if (!frames.is_none())
-            request.frames = (heldFrames = quarix::python::holdArgument(frames))->get();
-          if (!audio.is_none())
-            request.audio = (heldAudio = quarix::python::holdArgument(audio))->get();
-          request.colour = colour;
-          request.stepTime = stepTime;
-          request.steps = steps;
-          request.videoCompressor = videoCompressor;
-          request.audioCompressor = audioCompressor;
-          request.audioDataType = audioDataType;
-          request.videoQuality = videoQuality;
-          request.compressionFactor = compressionFactor;
-          py::list warnings;
-          for (const auto& warning : quarix::python::writeMedia(request)) {
-            warnings.append(py::make_tuple(warning.identifier, warning.text));
-          }
-          return warnings;
-        });
+  m.def("_write_media", &writeMedia);
 
   using quarix::python::MediaReader;
   py::class_<MediaReader>(m, "_MediaReader")

@@ -145,3 +145,10 @@ def test_row_major_frames_of_other_types_hold_each_bytes_level(h264_mp4, video_t
     first = ffmpeg_rgb_frames(h264_mp4, 96, 64)[0]
     assert frame.video.flags.c_contiguous and frame.video.dtype == levels(first).dtype
     np.testing.assert_array_equal(frame.video, levels(first))
+
+
+def test_the_writers_warnings_are_host_warnings_with_identifiers(tmp_path):
+    with pytest.warns(quarix.HostWarning) as issued:
+        quarix.media.write(tmp_path / "slow.avi", pattern(2), rate=0.5)
+    assert [w.message.identifier for w in issued] == ["dspshared:system:videoRateTooLow"]
+    assert issued[0].filename == __file__
