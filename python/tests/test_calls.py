@@ -57,16 +57,24 @@ LONG_CALLS = {
 @pytest.mark.parametrize("call", sorted(LONG_CALLS))
 def test_ctrl_c_raises_keyboard_interrupt_out_of_a_long_call(call, python_script):
     process = python_script(f"""
-import numpy as np, quarix
+import time, numpy as np, quarix
 print("started", flush=True)
 try:
     {LONG_CALLS[call]}
 except KeyboardInterrupt:
     print("interrupted", quarix.namecompact("/"), flush=True)
+try:
+    print("sleeping", flush=True)
+    time.sleep(60)
+except KeyboardInterrupt:
+    print("Python's own Ctrl-C again", flush=True)
 """)
     assert process.stdout.readline().strip() == "started"
     time.sleep(1.0)
     process.send_signal(signal.SIGINT)
+    assert process.stdout.readline().strip() == "interrupted /"
+    assert process.stdout.readline().strip() == "sleeping"
+    process.send_signal(signal.SIGINT)  # after the call, Ctrl-C is the interpreter's again
     out, err = process.communicate(timeout=60)
     assert process.returncode == 0, err
-    assert out.strip() == "interrupted /"
+    assert out.strip() == "Python's own Ctrl-C again"
