@@ -4,7 +4,6 @@
 
 #include <array>
 
-#include "avreadlib/avreadlib.h"
 #include "file_information.h"
 #include "host_session.h"
 #include "output_ports.h"
@@ -77,7 +76,7 @@ MediaReader::MediaReader(const std::string& file, const ReaderOptions& options) 
     videoOutputs_.push_back(outputOf(plan.ports[port], options.rowMajor));
   }
   if (plan.numbers.audio) audioOutput_ = outputOf(plan.ports[plan.numbers.audioPort()], false);
-  if (packedPixels) videoInfo_.orientation = AVREADLIB_ORIENTATION_PACKED_PIXELS;
+  if (packedPixels) videoInfo_.orientation = MM_ORIENTATION_PACKED_PIXELS;
 
   CreateHostLibrary(AVREADLIB_NAME, &library_);
   if (IsErrorSet(GetErrorBuffer(&library_))) {

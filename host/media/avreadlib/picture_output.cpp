@@ -9,7 +9,6 @@
 #include "byte_transpose.h"
 #endif
 
-#include "avreadlib/avreadlib.h"
 #include "media_source.h"
 #include "rgb_line_split.h"
 
@@ -141,7 +140,7 @@ PictureFormat PictureFormat::fromRecord(const VideoInfo& video, uint8_t colourFo
     throw ReadError("A picture of " + std::to_string(format.pictureWidth) + " x " +
                     std::to_string(format.height) + " samples cannot be output");
   }
-  format.packedPixels = video.orientation == AVREADLIB_ORIENTATION_PACKED_PIXELS;
+  format.packedPixels = video.orientation == MM_ORIENTATION_PACKED_PIXELS;
   if (format.packedPixels && (format.colour != kRgb || format.separateSignals)) {
     throw ReadError("Pixels side by side are one RGB signal, not another colour format");
   }

@@ -30,7 +30,7 @@ struct PictureFormat {
   int pictureWidth;  // as described (before an odd YCbCr width loses a column)
   bool separateSignals;
   bool rowsArePictureLines;
-  bool packedPixels;  // one RGB signal, row-major: AVREADLIB_ORIENTATION_PACKED_PIXELS
+  bool packedPixels;  // one RGB signal, row-major: MM_ORIENTATION_PACKED_PIXELS
   avwrite::SampleType sampleType;
 
   // Throws ReadError when the record and colour format describe no output this reader gives.

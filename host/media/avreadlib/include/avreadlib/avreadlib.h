@@ -36,12 +36,6 @@
 /* Colour format codes of libCreate. */
 enum { AVREADLIB_COLOUR_RGB = 1, AVREADLIB_COLOUR_INTENSITY = 2, AVREADLIB_COLOUR_YCBCR = 3 };
 
-/* VideoInfo.orientation beyond the blocks' 0 (columns are picture lines) and 1 (rows are): one RGB
- * signal whose pixels lie side by side, R, G, B each, line after line, as a row-major
- * H x W x 3 array holds them (column-major, 3 x W x H). For programs that hand frames to
- * row-major code without transposing them twice. */
-enum { AVREADLIB_ORIENTATION_PACKED_PIXELS = 2 };
-
 #ifdef __cplusplus
 extern "C" {
 #endif
