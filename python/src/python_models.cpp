@@ -2,6 +2,8 @@
 
 #include <pybind11/numpy.h>
 
+#include <algorithm>
+
 #include "host_session.h"
 #include "quarix/host_error.h"
 #include "values.h"
@@ -47,6 +49,30 @@ py::tuple modelArguments(const ActiveModel& model, int nrhs, const vqArray* prhs
   return arguments;
 }
 
+// A model's dx or y as real doubles: a number or a sequence of numbers directly, anything else
+// through numpy.
+Value modelResult(py::handle result) {
+  const auto filled = [](size_t count, auto element) {
+    Value value(vqCreateUninitNumericMatrix(count, 1, vqDOUBLE_CLASS, vqREAL));
+    if (!value) throw host_errors::python::outOfMemory();
+    for (size_t i = 0; i < count; ++i) vqGetPr(value.get())[i] = element(i);
+    return value;
+  };
+  if (PyFloat_Check(result.ptr()) || PyLong_Check(result.ptr())) {
+    return filled(1, [&](size_t) { return result.cast<double>(); });
+  }
+  if (PyList_Check(result.ptr()) || PyTuple_Check(result.ptr())) {
+    const auto items = py::reinterpret_borrow<py::sequence>(result);
+    const bool numbers = std::all_of(items.begin(), items.end(), [](py::handle item) {
+      return PyFloat_Check(item.ptr()) || PyLong_Check(item.ptr());
+    });
+    if (numbers) return filled(py::len(items), [&](size_t i) { return items[i].cast<double>(); });
+  }
+  static const py::handle asarray =
+      py::module_::import("numpy").attr("asarray").cast<py::object>().release();
+  return toHostValue(asarray(result, "f8"));
+}
+
 std::string nameOf(py::handle function) {
   return py::str(py::getattr(function, "__qualname__", py::repr(function)));
 }
@@ -61,10 +87,7 @@ void callActiveModel(int, vqArray* plhs[], int nrhs, const vqArray* prhs[]) {
         py::len(result) != 2) {
       throw host_errors::python::badModelResult(nameOf(function));
     }
-    const py::module_ numpy = py::module_::import("numpy");
-    for (int i = 0; i < 2; ++i) {
-      plhs[i] = toHostValue(numpy.attr("asarray")(result[py::int_(i)], "f8")).release();
-    }
+    for (int i = 0; i < 2; ++i) plhs[i] = modelResult(result[py::int_(i)]).release();
   } catch (py::error_already_set& error) {
     const std::string text = error.what();
     HostSession::instance().keepCallbackError(std::move(error));

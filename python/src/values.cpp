@@ -37,12 +37,18 @@ std::optional<vqClassID> classOfKind(char kind, int itemSize) {
   return std::nullopt;
 }
 
+// Made once per class and kept for the process's life (values are converted millions of times a
+// simulation; a static Python object must not be released after the interpreter has gone).
 py::dtype dtypeOf(vqClassID classId) {
+  static py::handle made[vqUINT64_CLASS + 1];
   for (const NumpyClass& row : kNumpyClasses) {
     if (row.classId != classId) continue;
-    const std::string code =
-        row.kind == 'b' ? "?" : std::string(1, row.kind) + std::to_string(row.itemSize);
-    return py::dtype(code);
+    if (!made[classId]) {
+      const std::string code =
+          row.kind == 'b' ? "?" : std::string(1, row.kind) + std::to_string(row.itemSize);
+      made[classId] = py::dtype(code).release();
+    }
+    return py::reinterpret_borrow<py::dtype>(made[classId]);
   }
   throw host_errors::python::unsupportedValue("class " + std::to_string(classId));
 }

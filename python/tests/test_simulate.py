@@ -117,3 +117,16 @@ def test_odestepper_errors_keep_their_identifiers():
     with pytest.raises(quarix.Error) as error:
         quarix.simulate(van_der_pol, "ode45", t=T, x0=np.zeros((2, 2)), params=[MUS])
     assert error.value.identifier == "ODE_SOLVE:InvalidStateSpecification"
+
+
+@pytest.mark.parametrize("form", [
+    lambda x: -x[0],                                # a number
+    lambda x: [-float(x[0])],                       # a list of floats
+    lambda x: (-x[0],),                             # a tuple of numpy floats
+    lambda x: -x,                                   # a numpy array
+    lambda x: np.array([[-x[0]]], dtype="f4"),      # another class and shape
+    lambda x: [int(-x[0] * 0) - x[0]],              # an int and a float mixed
+])
+def test_model_results_may_be_any_numbers_numpy_takes(form):
+    result = quarix.simulate(lambda t, x, u, aux: (form(x), [x[0]]), "ode45", t=T, x0=[1.0])
+    np.testing.assert_allclose(result.x[:, 0], np.exp(-T), rtol=1e-3)
