@@ -78,3 +78,20 @@ except KeyboardInterrupt:
     out, err = process.communicate(timeout=60)
     assert process.returncode == 0, err
     assert out.strip() == "Python's own Ctrl-C again"
+
+
+def test_calls_from_several_threads_take_turns_and_each_gets_its_own_result():
+    from concurrent.futures import ThreadPoolExecutor
+
+    raws = [np.asfortranarray(np.full((32, 24), k, dtype="u1")) for k in range(8)]
+
+    def work(k):
+        decay = quarix.simulate(lambda t, x, u, a, aux: ([-a * x[0]], []), "ode45",
+                                t=np.linspace(0, 1, 11), x0=[1.0], params=[[k + 1.0]])
+        return quarix.bayerfill(raws[k], "grbg"), decay.x[-1, 0]
+
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(work, range(len(raws))))
+    for k, (rgb, last) in enumerate(results):
+        assert (rgb == k).all()
+        assert last == pytest.approx(np.exp(-(k + 1.0)), rel=1e-3)
