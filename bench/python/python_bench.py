@@ -74,7 +74,9 @@ def bench_bayerfill():
             lambda: cv2.cvtColor(c_raw, cv2.COLOR_BayerGR2RGB))
     except ImportError:
         pass
-    report("bayerfill 4096 x 3072 uint8", interleaved(contenders), reference="host call from C++")
+    # Milliseconds a call: many repeats, so that a busy machine shows in the spread, not the median.
+    report("bayerfill 4096 x 3072 uint8", interleaved(contenders, 5 * REPEATS),
+           reference="host call from C++")
 
 
 def hd_clip(folder, frames):
