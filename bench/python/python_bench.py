@@ -96,22 +96,27 @@ def bench_reader(folder):
         with quarix.media.Reader(path, layout="rows", audio=False) as reader:
             return sum(1 for frame in reader)
 
-    def pyav_frames():
+    def pyav_frames(thread_type=None):
         with av.open(path) as container:
-            return sum(1 for frame in container.decode(video=0)
+            stream = container.streams.video[0]
+            if thread_type:
+                stream.thread_type = thread_type
+            return sum(1 for frame in container.decode(stream)
                        if frame.to_ndarray(format="rgb24") is not None)
 
-    assert quarix_frames() == pyav_frames() == frames
+    assert quarix_frames() == pyav_frames() == pyav_frames("AUTO") == frames
     times = interleaved({"quarix.media.Reader rows": timed(quarix_frames),
-                         "PyAV to_ndarray('rgb24')": timed(pyav_frames)}, max(3, REPEATS // 2))
+                         "PyAV to_ndarray('rgb24')": timed(pyav_frames),
+                         "PyAV, frame threads (AUTO)": timed(lambda: pyav_frames("AUTO"))},
+                        max(3, REPEATS // 2))
     fps = {name: [frames / t for t in values] for name, values in times.items()}
     print(f"\nReader: {frames} frames of 1920 x 1080 H.264 into row-major rgb24 arrays")
     for name, values in fps.items():
         print(f"  {name:34s} median {statistics.median(values):7.1f} fps  "
               f"max {max(values):7.1f} fps")
-    ratio = statistics.median(fps["quarix.media.Reader rows"]) / statistics.median(
-        fps["PyAV to_ndarray('rgb24')"])
-    print(f"  quarix / PyAV throughput: {ratio:.2f}")
+    for peer in ("PyAV to_ndarray('rgb24')", "PyAV, frame threads (AUTO)"):
+        ratio = statistics.median(fps["quarix.media.Reader rows"]) / statistics.median(fps[peer])
+        print(f"  quarix / {peer} throughput: {ratio:.2f}")
 
 
 def van_der_pol(t, x, u, mu, aux):
