@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "quarix/extension.h"
+#include "quarix/host_error.h"
 
 namespace quarix::python {
 namespace {
@@ -52,7 +53,14 @@ thread_local int callDepth = 0;
 
 }  // namespace
 
-HostSession::HostSession() : host_(std::make_unique<Host>()) {}
+HostSession::HostSession() {
+  try {
+    if (ovmpi::Runtime::isLaunchedByMpirun()) mpi_.emplace();
+  } catch (const std::exception& error) {
+    throw host_errors::python::mpi(error.what());
+  }
+  host_ = std::make_unique<Host>();
+}
 
 HostSession& HostSession::instance() {
   if (session == nullptr) session = new HostSession();

@@ -2,7 +2,8 @@
 // released for the call's length (so that other Python threads run), calls from several threads
 // take turns (the host takes one caller at a time; calls nested in a Python model go straight
 // in), and on the main thread Ctrl-C asks the running module to stop, as qx's does, and is raised
-// as KeyboardInterrupt once the call has returned.
+// as KeyboardInterrupt once the call has returned. A process that mpirun started is a rank of
+// an MPI pool, as qx is: MPI is initialised with the host and finalised after it.
 //
 //   HostSession& session = HostSession::instance();
 //   std::vector<quarix::Value> outputs = session.call("bayerfill", inputs, 1);
@@ -22,13 +23,15 @@
 #include <string_view>
 #include <vector>
 
+#include "ovmpi/runtime.h"
 #include "quarix/host.h"
 
 namespace quarix::python {
 
 class HostSession {
  public:
-  // The session, with its host started on first use.
+  // The session, with its host started on first use. Throws HostError when mpirun started the
+  // process and MPI cannot be initialised.
   static HostSession& instance();
   // Ends the host (unloading every module), at interpreter exit.
   static void shutdown();
@@ -46,6 +49,7 @@ class HostSession {
  private:
   HostSession();
 
+  std::optional<ovmpi::Runtime> mpi_;  // declared first: finalised after the host's modules
   std::unique_ptr<Host> host_;
   std::recursive_mutex mutex_;
   std::optional<pybind11::error_already_set> callbackError_;
