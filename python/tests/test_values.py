@@ -9,6 +9,10 @@ import pytest
 import quarix
 
 
+def address(array):
+    return array.__array_interface__["data"][0]
+
+
 def through_host(value):
     """The value after the host has serialised it (valueflatten) and read it back (unflatten)."""
     return quarix.call("unflatten", quarix.call("valueflatten", value))
@@ -95,6 +99,7 @@ def test_fortran_ordered_arrays_are_lent_and_c_ordered_ones_copied(order, lent):
     assert held.is_lent is lent
     view = held.to_python()
     assert np.shares_memory(view, source) is lent
+    assert (address(view) == address(source)) is lent
     np.testing.assert_array_equal(view, source)
 
 
@@ -114,6 +119,7 @@ def test_results_view_host_data_and_keep_it_alive():
     raw = np.asfortranarray(np.arange(48, dtype="u1").reshape(6, 8))
     rgb = quarix.bayerfill(raw, "grbg")
     assert isinstance(rgb.base, quarix.Value) and not rgb.flags.owndata
+    assert address(rgb) == address(rgb.base.to_python())  # the host's data itself, not a copy
     assert rgb.flags.f_contiguous
     expected = rgb.copy()
     del raw
