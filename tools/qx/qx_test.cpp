@@ -252,24 +252,24 @@ TEST(Qx, ScriptErrorsNameTheirFileAndLineAndLiteralsGoIntoVariables) {
   std::filesystem::remove(file);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "1x2 double\n   1  2\n'a = (b)'\n");
-  EXPECT_EQ(
-      run.err.rfind("error: parallel:internal:GetShortPathInputType: " + file.string() + ":6: ", 0),
-      0u)
-      << run.err;
+  EXPECT_EQ(run.err.rfind("error: parallel:internal:GetShortPathInputType: ", 0), 0u) << run.err;
+  EXPECT_TRUE(run.err.ends_with(" (at " + file.string() + ":6)\n")) << run.err;
   const struct {
     const char* statement;
     const char* error;
+    const char* place;
   } cases[] = {
-      {"x, y = [1, 2]\n", "error: Quarix:qx:syntax: <stdin>:1: A statement is "},
-      {"x = \n", "error: Quarix:qx:syntax: <stdin>:1: A statement is "},
-      {"print(1)\nx = [1,\n", "error: Quarix:qx:badArgument: <stdin>:2: '[1,' "},
-      {"x = nothing\n", "error: Quarix:qx:undefinedVariable: <stdin>:1: "},
+      {"x, y = [1, 2]\n", "error: Quarix:qx:syntax: A statement is ", "<stdin>:1"},
+      {"x = \n", "error: Quarix:qx:syntax: A statement is ", "<stdin>:1"},
+      {"print(1)\nx = [1,\n", "error: Quarix:qx:badArgument: '[1,' ", "<stdin>:2"},
+      {"x = nothing\n", "error: Quarix:qx:undefinedVariable: ", "<stdin>:1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statement);
     QxRun bad = qx("run", c.statement);
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err.rfind(c.error, 0), 0u) << bad.err;
+    EXPECT_TRUE(bad.err.ends_with(std::string(" (at ") + c.place + ")\n")) << bad.err;
   }
 }
 

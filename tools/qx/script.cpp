@@ -177,9 +177,9 @@ void Script::run(std::istream& input, const std::string& sourceName) {
       execute(line);
     } catch (const quarix::HostError& error) {
       if (error.identifier() == host_errors::qx::interrupted.identifier) throw;
-      // The statement's place first, as compilers say it.
-      throw quarix::HostError(error.identifier(),
-                              sourceName + ":" + std::to_string(lineNumber) + ": " + error.text());
+      // The statement's place at the end, so that the error reads as it does outside a script.
+      throw quarix::HostError(error.identifier(), error.text() + " (at " + sourceName + ":" +
+                                                      std::to_string(lineNumber) + ")");
     }
   }
   // Ctrl-C during the last statement, or while waiting for input: the run did not finish.

@@ -19,7 +19,7 @@ class Script {
  public:
   explicit Script(Context& context) : context_(context) {}
 
-  // Runs every statement; throws the first failure, its text led by "SOURCE:LINE: ", or
+  // Runs every statement; throws the first failure, its text ending in " (at SOURCE:LINE)", or
   // Quarix:qx:interrupted (with the place) after Ctrl-C.
   void run(std::istream& input, const std::string& sourceName);
   // Runs one statement; throws quarix::HostError.

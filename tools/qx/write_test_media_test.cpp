@@ -11,7 +11,7 @@ namespace {
 using quarix::testing::probeStream;
 using quarix::testing::shellQuoted;
 
-class WriteTestMediaTest : public ::testing::Test {
+class WriteTestMediaCommandTest : public ::testing::Test {
  protected:
   quarix::testing::ProgramRun writeTestMedia(const std::string& arguments) {
     return quarix::testing::runProgram("cd " + shellQuoted(folder_.path().string()) + " && " +
@@ -22,7 +22,7 @@ class WriteTestMediaTest : public ::testing::Test {
   quarix::testing::MediaFolder folder_;
 };
 
-TEST_F(WriteTestMediaTest, TypesAreTakenAsPeopleTypeThemAndWavIsSixteenBitPcm) {
+TEST_F(WriteTestMediaCommandTest, TypesAreTakenAsPeopleTypeThemAndWavIsSixteenBitPcm) {
   const struct {
     const char* arguments;
     const char* file;
@@ -48,7 +48,7 @@ TEST_F(WriteTestMediaTest, TypesAreTakenAsPeopleTypeThemAndWavIsSixteenBitPcm) {
   }
 }
 
-TEST_F(WriteTestMediaTest, ATypeThatIsNoneIsAUsageError) {
+TEST_F(WriteTestMediaCommandTest, ATypeThatIsNoneIsAUsageError) {
   const auto run = writeTestMedia("clip.avi --type mkv");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("'mkv' is not a file type"), std::string::npos) << run.err;
@@ -56,7 +56,7 @@ TEST_F(WriteTestMediaTest, ATypeThatIsNoneIsAUsageError) {
 }
 
 // On a terminal (script gives it one) a long write shows how far it is of the whole.
-TEST_F(WriteTestMediaTest, ALongWriteShowsItsProgressOfTheTotal) {
+TEST_F(WriteTestMediaCommandTest, ALongWriteShowsItsProgressOfTheTotal) {
   const auto run = quarix::testing::runProgram(
       "cd " + shellQuoted(folder_.path().string()) + " && script -qec " +
       shellQuoted(std::string(QX_BINARY) + " write-test-media long.mj2 --seconds 30") +
