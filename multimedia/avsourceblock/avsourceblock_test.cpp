@@ -374,8 +374,13 @@ TEST_F(ReaderBlockOnFiles, MillisecondStampsThroughMediainfoShowEveryFrameOnce) 
       };
       const double own = psnrTo(k);
       EXPECT_GE(own, 30) << "step " << k;
-      if (k > 0) EXPECT_GT(own, psnrTo(k - 1)) << "step " << k;
-      if (k + 1 < frames) EXPECT_GT(own, psnrTo(k + 1)) << "step " << k;
+      // Braced: gtest's EXPECT macros are an if-else of their own.
+      if (k > 0) {
+        EXPECT_GT(own, psnrTo(k - 1)) << "step " << k;
+      }
+      if (k + 1 < frames) {
+        EXPECT_GT(own, psnrTo(k + 1)) << "step " << k;
+      }
     }
     EXPECT_EQ(flagsOf(result.recordings.at("endOfFile").get()), std::string(frames - 1, '0') + "1");
   }
