@@ -1,7 +1,6 @@
 #include "quarix/mediainfo.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fl/ascii.h"
+#include "media/file_name.h"
+#include "media/local_input.h"
 #include "quarix/extension.h"
 #include "quarix/host.h"
 #include "quarix/host_error.h"
@@ -104,19 +104,23 @@ FileInformation describedByAviProbe(const std::string& fileName) {
   return info;
 }
 
-bool isAviName(const std::string& fileName) {
-  return fl::ascii::equalIgnoringCase(std::filesystem::path(fileName).extension().string(), ".avi");
+// An AVI file by its content, whatever its name: "RIFF", a size, then "AVI ".
+bool holdsAvi(const std::string& fileName) {
+  std::ifstream file(fileName, std::ios::binary);
+  char start[12] = {};
+  file.read(start, sizeof start);
+  return file && std::memcmp(start, "RIFF", 4) == 0 && std::memcmp(start + 8, "AVI ", 4) == 0;
 }
 
-// A clear error for a file that is not there, is a folder, or may not be read, before a probe
-// reports it in its own terms.
+// A clear error for a file that is not there, is a folder, a FIFO or a device, or may not be
+// read, before a probe reports it in its own terms; nothing here waits on a FIFO.
 void checkReadable(const std::string& fileName) {
   std::error_code error;
   if (std::filesystem::is_directory(fileName, error)) {
     throw host_errors::mediainfo::cannotReadFolder(fileName);
   }
-  if (!std::ifstream(fileName, std::ios::binary)) {
-    throw host_errors::mediainfo::cannotRead(fileName, std::strerror(errno));
+  if (const std::string fault = ::media::localFileFault(fileName.c_str()); !fault.empty()) {
+    throw host_errors::mediainfo::cannotRead(fileName, fault);
   }
 }
 
@@ -176,13 +180,12 @@ void mediainfo(int nlhs, vqArray* plhs[], int nrhs, const vqArray* prhs[]) {
   if (nrhs > 1) matrix::detail::error_maxrhs();
   if (nrhs < 1) matrix::detail::error_minrhs();
   const std::unique_ptr<char, void (*)(void*)> name(vqArrayToString(prhs[0]), vqFree);
-  if (!name || *name == '\0') {
-    throw host_errors::mediainfo::notAFileName();
-  }
+  if (!name || *name == '\0') throw host_errors::mediainfo::notAFileName();
+  if (::media::holdsNulCharacter(prhs[0])) throw host_errors::mediainfo::notAFileNameWithNul();
   const std::string fileName = name.get();
   checkReadable(fileName);
-  plhs[0] = structureOf(isAviName(fileName) ? describedByAviProbe(fileName)
-                                            : describedByGraphProbe(fileName));
+  plhs[0] = structureOf(holdsAvi(fileName) ? describedByAviProbe(fileName)
+                                           : describedByGraphProbe(fileName));
 }
 
 }  // namespace quarix::media

@@ -1,0 +1,81 @@
+#include "media/local_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+// The host's interrupt flag, when the library runs inside a Quarix host; weak, so that a
+// generated program, which has no host, loads the media libraries all the same.
+bool utIsInterruptPending() __attribute__((weak, visibility("default")));
+
+namespace media {
+namespace {
+
+constexpr const char kFileProtocol[] = "file:";
+
+int interruptRequested(void*) { return utIsInterruptPending != nullptr && utIsInterruptPending(); }
+
+using OpenCall = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+
+// FFmpeg's own open, which the check below wraps.
+std::atomic<OpenCall> defaultOpen{nullptr};
+
+// Every file the demuxer opens, the named one and any it refers to, is a local regular file.
+int openRegularFileOnly(AVFormatContext* context, AVIOContext** io, const char* url, int flags,
+                        AVDictionary** options) {
+  const char* path = url;
+  if (std::strncmp(path, kFileProtocol, sizeof kFileProtocol - 1) == 0) {
+    path += sizeof kFileProtocol - 1;
+  }
+  if (!localFileFault(path).empty()) return AVERROR(EPERM);
+  return defaultOpen.load()(context, io, url, flags, options);
+}
+
+}  // namespace
+
+std::string localFileFault(const char* path) {
+  // The kind first, so that no device is opened (opening some has effects of its own).
+  struct stat status {};
+  if (::stat(path, &status) != 0) return std::strerror(errno);
+  if (!S_ISREG(status.st_mode)) return kNotRegularFile;
+  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return std::strerror(errno);
+  ::close(descriptor);
+  return "";
+}
+
+AVFormatContext* openLocalInput(const char* path, const AVInputFormat* format, std::string& why) {
+  why = localFileFault(path);
+  if (!why.empty()) return nullptr;
+  AVFormatContext* context = avformat_alloc_context();
+  if (context == nullptr) {
+    why = "out of memory";
+    return nullptr;
+  }
+  defaultOpen.store(context->io_open);
+  context->io_open = openRegularFileOnly;
+  context->interrupt_callback = {interruptRequested, nullptr};
+  // "file:" keeps FFmpeg from reading a protocol prefix in the name; the white list holds the
+  // demuxer's nested opens to local files.
+  const std::string location = std::string(kFileProtocol) + path;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  const int failed = avformat_open_input(&context, location.c_str(), format, &options);
+  av_dict_free(&options);
+  if (failed >= 0) return context;
+  // avformat_open_input has freed the context.
+  if (failed == AVERROR_EXIT) {
+    why = "interrupted";
+  } else {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(failed, text, sizeof text);
+    why = text;
+  }
+  return nullptr;
+}
+
+}  // namespace media
