@@ -1,6 +1,7 @@
 #include "quarix/mediainfo.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -154,6 +155,27 @@ TEST_F(MediaInfoTest, RefusalsSayWhatIsWrong) {
       {[](const MediaFolder& f) { return values(text(f.write("notes.txt", "no media").string())); },
        "dspshared:graphprobe:unhandledCase: The media file could not be examined: Unsupported "
        "file format"},
+      // A FIFO is refused at once rather than waited on.
+      {[](const MediaFolder& f) {
+         const auto fifo = f.path() / "fifo.mp4";
+         EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+         return values(text(fifo.string()));
+       },
+       "Quarix:mediainfo:cannotRead: The media file '" + (folder_.path() / "fifo.mp4").string() +
+           "' cannot be read: not a regular file."},
+      {[](const MediaFolder&) { return values(text("/dev/zero")); },
+       "Quarix:mediainfo:cannotRead: The media file '/dev/zero' cannot be read: not a regular "
+       "file."},
+      // The narrow name would end at the NUL and name the readable tone.wav.
+      {[](const MediaFolder& f) {
+         const std::u16string name =
+             f.make("nul.wav", "-f lavfi -i sine=sample_rate=8000 -t 0.1").u16string() + u'\0' +
+             u".mp4";
+         std::vector<quarix::Value> inputs;
+         inputs.emplace_back(vqCreateStringFromUtf16(name.data(), name.size()));
+         return inputs;
+       },
+       "Quarix:mediainfo:notAFileName: A media file name cannot hold a NUL character."},
   };
   for (const auto& refused : cases) {
     SCOPED_TRACE(refused.expected);
@@ -161,6 +183,26 @@ TEST_F(MediaInfoTest, RefusalsSayWhatIsWrong) {
   }
   EXPECT_EQ(outcome(host_.call("mediainfo", values())).substr(0, 33),
             "Quarix:extension:notEnoughInputs:");
+}
+
+// The probe is chosen by what the file holds, not by its name.
+TEST_F(MediaInfoTest, TheProbeFollowsTheContentNotTheExtension) {
+  const struct {
+    const char* name;
+    const char* arguments;
+    bool useMediaReader;  // false: read as the AVI it is
+  } cases[] = {
+      {"wave.avi", "-f lavfi -i sine=sample_rate=8000 -t 0.1 -f wav", true},
+      {"film.dat", "-f lavfi -i testsrc=size=32x24:rate=5 -t 0.4 -c:v rawvideo -pix_fmt bgr24 -f avi",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = mediainfo(folder_.make(c.name, c.arguments).string());
+    ASSERT_TRUE(result.ok()) << outcome(result);
+    EXPECT_EQ(flag(result, "useMediaReader"), c.useMediaReader);
+    EXPECT_EQ(readerRefusal(result.outputs[0].get()), "");
+  }
 }
 
 TEST_F(MediaInfoTest, CallableThroughVokCallQuarix) {

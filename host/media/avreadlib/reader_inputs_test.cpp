@@ -1,0 +1,68 @@
+// avreadlib opens local regular files only: a name is never an FFmpeg URL, a FIFO or a device is
+// refused rather than waited on, and the host's Ctrl-C ends an open.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "quarix/extension.h"
+#include "reader_media.h"
+#include "reader_run.h"
+#include "test_media.h"
+
+namespace avread::testing {
+namespace {
+
+using avwrite::testing::ScratchFolder;
+
+constexpr int kWidth = 16, kHeight = 8;
+
+VideoInfo clipVideo() { return videoRecord(kWidth, kHeight, MM_DTYPE_UINT8, 1, 1, 10.0); }
+
+TEST(AvreadlibInputs, NamesOfNoLocalRegularFileAreRefusedAtCreate) {
+  ScratchFolder folder;
+  const std::string clip = folder.file("clip.avi");
+  ASSERT_EQ(writeVideo(clip, kLayouts[0], MM_DTYPE_UINT8, kWidth, kHeight, 3), "");
+  const std::string fifo = folder.file("fifo.avi");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string name;
+    const char* why;
+  } cases[] = {
+      // Each of these protocols would read the clip, or the network, or standard input.
+      {"http://127.0.0.1:9/clip.avi", "No such file or directory"},
+      {"pipe:0", "No such file or directory"},
+      {"cache:" + clip, "No such file or directory"},
+      {"subfile:,start,0,end,0,:" + clip, "No such file or directory"},
+      {"concat:" + clip + "|" + clip, "No such file or directory"},
+      {"file:" + clip, "No such file or directory"},
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {folder.file(""), "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReaderRun run(c.name, AudioInfo{}, clipVideo());
+    EXPECT_FALSE(run.created());
+    EXPECT_EQ(run.error(), "Could not open '" + c.name + "': " + c.why);
+  }
+}
+
+TEST(AvreadlibInputs, CtrlCInTheHostEndsTheOpen) {
+  ScratchFolder folder;
+  const std::string clip = folder.file("clip.avi");
+  ASSERT_EQ(writeVideo(clip, kLayouts[0], MM_DTYPE_UINT8, kWidth, kHeight, 3), "");
+  quarix::setInterruptPending(true);
+  std::string interrupted;
+  {
+    ReaderRun run(clip, AudioInfo{}, clipVideo());
+    interrupted = run.error();
+  }
+  quarix::setInterruptPending(false);
+  EXPECT_EQ(interrupted, "Could not open '" + clip + "': interrupted");
+  ReaderRun run(clip, AudioInfo{}, clipVideo());
+  EXPECT_EQ(run.error(), "");
+}
+
+}  // namespace
+}  // namespace avread::testing
