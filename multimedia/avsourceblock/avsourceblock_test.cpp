@@ -149,6 +149,50 @@ TEST_F(ReaderBlockOnFiles, InheritFromFileGivesUint8Pictures) {
   EXPECT_EQ(bytesOf(recorded), pictureBuffer(6, 4, 3, MM_DTYPE_UINT8, 0, false));
 }
 
+// "Inherit from file" for the sound gives the file's own sample type, as mediainfo reports it,
+// and every sample as FFmpeg's own decode gives it in that type.
+TEST_F(ReaderBlockOnFiles, InheritFromFileGivesSoundInTheFilesSampleType) {
+  quarix::testing::MediaFolder files;
+  const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=8000 -t 0.1 ";
+  const struct {
+    const char* name;
+    const char* codec;
+    vqClassID expected;
+    const char* rawFormat;  // FFmpeg's decode in the expected type; null: type only
+  } cases[] = {
+      {"u8.wav", "pcm_u8", vqUINT8_CLASS, "u8"},
+      {"s16.wav", "pcm_s16le", vqINT16_CLASS, "s16le"},
+      {"s24.wav", "pcm_s24le", vqINT32_CLASS, "s32le"},
+      {"s32.wav", "pcm_s32le", vqINT32_CLASS, "s32le"},
+      {"s24.avi", "pcm_s24le", vqINT32_CLASS, "s32le"},
+      {"f32.wav", "pcm_f32le", vqSINGLE_CLASS, "f32le"},
+      {"f64.wav", "pcm_f64le", vqDOUBLE_CLASS, "f64le"},
+      {"flac16.flac", "flac", vqINT16_CLASS, "s16le"},
+      {"aac.m4a", "aac", vqSINGLE_CLASS, nullptr},  // a decoder that gives floats
+  };
+  const int frameLength = 100, steps = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = files.make(c.name, tone + "-c:a " + c.codec);
+    ReaderDialog dialog = dialogFor(path.string());
+    dialog.audioDataType = "Inherit from file";
+    dialog.samplesPerAudioFrame = frameLength;
+    const RunResult result = quarix::sim::run(recordedModel(dialog, steps));
+    ASSERT_TRUE(result.ok()) << summary(result);
+    const vqArray* recorded = result.recordings.at("audio").get();
+    EXPECT_EQ(vqGetClassID(recorded), c.expected);
+    if (c.rawFormat == nullptr) continue;
+    const auto raw =
+        files.make(std::string(c.name) + ".raw",
+                   "-i " + quarix::testing::shellQuoted(path.string()) + " -f " + c.rawFormat);
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<uint8_t> decoded{std::istreambuf_iterator<char>(in),
+                                 std::istreambuf_iterator<char>()};
+    decoded.resize(frameLength * steps * vqGetElementSize(recorded));
+    EXPECT_EQ(bytesOf(recorded), decoded);
+  }
+}
+
 TEST_F(ReaderBlockOnFiles, WavAndFlacGiveBackEverySampleInEveryTypeThenSilence) {
   struct Case {
     int fileType;

@@ -96,8 +96,8 @@ GraphFileInfo probeFile(const char* name, const SinkFactory& makeSink) {
   // A file the sink cannot open and that is no readable file is not of an unsupported format.
   if (const std::string fault = sink->open(name) ? "" : media::localFileFault(name);
       !fault.empty()) {
-    throw FileStepFailure{"the file '" + std::string(name) + "' does not exist or cannot be read (" +
-                          fault + ")"};
+    throw FileStepFailure{"the file '" + std::string(name) +
+                          "' does not exist or cannot be read (" + fault + ")"};
   }
   const GraphFileInfo info = readGraphFileInfo(*sink);
   if (!info.hasAudio && !info.hasVideo) throw FileStepFailure{"Unsupported file format"};

@@ -151,7 +151,8 @@ TEST_F(GraphProbeTest, OtherTextIsAFileName) {
     SCOPED_TRACE(name);
     EXPECT_EQ(outcome(host_.call("graphprobe", values(text(name)))),
               "dspshared:graphprobe:unhandledCase: The media file could not be examined: the "
-              "file '" + std::string(name) +
+              "file '" +
+                  std::string(name) +
                   "' does not exist or cannot be read (No such file or directory)");
   }
 }

@@ -193,8 +193,8 @@ TEST_F(MediaInfoTest, TheProbeFollowsTheContentNotTheExtension) {
     bool useMediaReader;  // false: read as the AVI it is
   } cases[] = {
       {"wave.avi", "-f lavfi -i sine=sample_rate=8000 -t 0.1 -f wav", true},
-      {"film.dat", "-f lavfi -i testsrc=size=32x24:rate=5 -t 0.4 -c:v rawvideo -pix_fmt bgr24 -f avi",
-       false},
+      {"film.dat",
+       "-f lavfi -i testsrc=size=32x24:rate=5 -t 0.4 -c:v rawvideo -pix_fmt bgr24 -f avi", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
