@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "avi/riff_builder.h"
 #include "quarix/extension.h"
 #include "reader_media.h"
 #include "reader_run.h"
@@ -62,6 +63,23 @@ TEST(AvreadlibInputs, CtrlCInTheHostEndsTheOpen) {
   EXPECT_EQ(interrupted, "Could not open '" + clip + "': interrupted");
   ReaderRun run(clip, AudioInfo{}, clipVideo());
   EXPECT_EQ(run.error(), "");
+}
+
+// A 29 KB header of 10 MHz sound beside a picture every 200 s, as qx transcode plays it: steps
+// of 2 000 000 000 samples. Counting two steps of them once overflowed a signed int.
+TEST(AvreadlibInputs, AnAudioFrameOfTwoBillionSamplesIsRefusedWithoutOverflow) {
+  using namespace avi::testing;
+  ScratchFolder folder;
+  const std::string path = folder.file("10 MHz.avi");
+  std::string avi =
+      riffAvi({list("hdrl", {mainHeader(), list("strl", {streamHeader("auds", 1, 10000000),
+                                                         waveFormat(1, 1, 10000000, 16)})}),
+               list("movi", {chunk("00wb", std::string(100, '\0'))})});
+  avi.resize(29 * 1024);
+  writeBytes(path, avi);
+  ReaderRun run(path, audioRecord(1e7, 1, 16, false, 2000000000, MM_DTYPE_INT16), VideoInfo{});
+  EXPECT_FALSE(run.created());
+  EXPECT_EQ(run.error(), "Out of memory for queued audio");
 }
 
 }  // namespace

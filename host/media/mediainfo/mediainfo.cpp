@@ -1,6 +1,7 @@
 #include "quarix/mediainfo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,27 @@ void checkReadable(const std::string& fileName) {
   }
 }
 
+// How many bytes of RGB picture one byte of a file can hold at most: an uncompressed picture
+// takes at least a bit a pixel; compressed ones far less, and a blank picture coded by H.264 or
+// HEVC reaches about 5000:1, well inside this bound.
+constexpr double kUncompressedExpansion = 3 * 8;
+constexpr double kCompressedExpansion = 65536;
+
+// A picture larger than the file could hold is refused before a reader reserves room for it.
+void checkPictureFits(const FileInformation& info, const std::string& fileName) {
+  if (!info.hasVideo) return;
+  std::error_code error;
+  const double fileBytes = static_cast<double>(std::filesystem::file_size(fileName, error));
+  const double pictureBytes = 3 * info.videoWidthInPixels * info.videoHeightInPixels;
+  const double expansion = info.useMediaReader ? kCompressedExpansion : kUncompressedExpansion;
+  if (!error && pictureBytes > expansion * fileBytes) {
+    throw host_errors::mediainfo::pictureTooLarge(
+        fileName, static_cast<std::uint64_t>(info.videoWidthInPixels),
+        static_cast<std::uint64_t>(info.videoHeightInPixels),
+        static_cast<std::uint64_t>(fileBytes));
+  }
+}
+
 template <class Value>
 Value* created(Value* value) {
   if (value == nullptr) throw std::bad_alloc();
@@ -184,8 +206,10 @@ void mediainfo(int nlhs, vqArray* plhs[], int nrhs, const vqArray* prhs[]) {
   if (::media::holdsNulCharacter(prhs[0])) throw host_errors::mediainfo::notAFileNameWithNul();
   const std::string fileName = name.get();
   checkReadable(fileName);
-  plhs[0] = structureOf(holdsAvi(fileName) ? describedByAviProbe(fileName)
-                                           : describedByGraphProbe(fileName));
+  const FileInformation info =
+      holdsAvi(fileName) ? describedByAviProbe(fileName) : describedByGraphProbe(fileName);
+  checkPictureFits(info, fileName);
+  plhs[0] = structureOf(info);
 }
 
 }  // namespace quarix::media

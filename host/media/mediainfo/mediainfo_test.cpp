@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "avi/riff_builder.h"
 #include "media_files.h"
 #include "mmrecords.h"
 #include "quarix/host.h"
@@ -203,6 +204,48 @@ TEST_F(MediaInfoTest, TheProbeFollowsTheContentNotTheExtension) {
     EXPECT_EQ(flag(result, "useMediaReader"), c.useMediaReader);
     EXPECT_EQ(readerRefusal(result.outputs[0].get()), "");
   }
+}
+
+// Headers that declare pictures no file of their size can hold are refused before a reader
+// reserves room for them; a picture of 2^31 samples once overflowed the reader block's count.
+TEST_F(MediaInfoTest, PicturesLargerThanTheFileCanHoldAreRefused) {
+  using namespace avi::testing;
+  const auto uncompressed = [](std::int32_t width, std::int32_t height, std::size_t bytes) {
+    std::string avi =
+        riffAvi({list("hdrl", {mainHeader(),
+                               list("strl", {streamHeader("vids", 1, 25),
+                                             bitmapInfo(width, height, std::string(4, '\0'))})}),
+                 list("movi", {chunk("00db", std::string(100, '\0'))})});
+    return avi + std::string(bytes - avi.size(), '\0');
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string error;  // "" accepted
+  } cases[] = {
+      {"2^31 samples.avi", uncompressed(32768, 21846, 29 * 1024),
+       "Quarix:mediainfo:pictureTooLarge: The media file '" +
+           (folder_.path() / "2^31 samples.avi").string() +
+           "' declares pictures of 32768 x 21846 pixels, more than its 29696 bytes can hold."},
+      {"30000 x 20000.avi", uncompressed(30000, 20000, 24000),
+       "Quarix:mediainfo:pictureTooLarge: The media file '" +
+           (folder_.path() / "30000 x 20000.avi").string() +
+           "' declares pictures of 30000 x 20000 pixels, more than its 24000 bytes can hold."},
+      // 8 pixels a byte at 1 bit a pixel: the most an uncompressed file holds.
+      {"1 bit a pixel.avi", uncompressed(8 * 64, 24000 / 64, 24000), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder_.write(c.name, c.bytes);
+    const auto result = mediainfo(path.string());
+    EXPECT_EQ(result.ok() ? "" : outcome(result), c.error);
+  }
+  // A blank picture of H.264 holds about 3000 bytes of picture a file byte: still described.
+  const auto blank =
+      folder_.make("blank.mp4", "-f lavfi -i color=black:size=1920x1080 -frames:v 1 -c:v libx264");
+  const auto result = mediainfo(blank.string());
+  ASSERT_TRUE(result.ok()) << outcome(result);
+  EXPECT_EQ(number(result, "videoWidthInPixels"), 1920);
 }
 
 TEST_F(MediaInfoTest, CallableThroughVokCallQuarix) {
