@@ -3,15 +3,18 @@
 // written by avwritelib or the ffmpeg tool; what comes out is judged against what went in or
 // against FFmpeg's own decoding.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "avi/riff_builder.h"
 #include "media_files.h"
 #include "media_readback.h"
 #include "mmrecords.h"
@@ -191,6 +194,61 @@ TEST_F(ReaderBlockOnFiles, InheritFromFileGivesSoundInTheFilesSampleType) {
     decoded.resize(frameLength * steps * vqGetElementSize(recorded));
     EXPECT_EQ(bytesOf(recorded), decoded);
   }
+}
+
+long peakResidentKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Every byte of the headers of small files flipped in turn, each file described by mediainfo and
+// played by the block: none crashes, and none declares more picture than its bytes can hold, so
+// that none makes the reader reserve more than a small multiple of its size. Uncompressed
+// pictures hold 3 bytes of RGB for each bit of a file; compressed ones at most 65536 times the
+// file.
+TEST_F(ReaderBlockOnFiles, FlippedHeadersNeverReserveMoreThanTheFileCanHold) {
+  quarix::testing::MediaFolder files;
+  const struct {
+    const char* name;
+    const char* arguments;
+    double expansion;
+  } clean[] = {
+      {"raw.avi", "-f lavfi -i testsrc=size=16x8:rate=5 -t 0.6 -c:v rawvideo -pix_fmt bgr24", 24},
+      {"mjpeg.avi", "-f lavfi -i testsrc=size=16x8:rate=5 -t 0.6 -c:v mjpeg", 65536},
+      {"clip.mp4", "-f lavfi -i testsrc=size=16x8:rate=5 -t 0.6 -c:v mpeg4", 65536},
+  };
+  const long before = peakResidentKilobytes();
+  for (const auto& file : clean) {
+    const std::string bytes = avi::testing::readFile(files.make(file.name, file.arguments));
+    const std::size_t header = std::min<std::size_t>(bytes.size(), 320);
+    for (std::size_t at = 0; at < header; ++at) {
+      // Bytes by turns with a mixed and a full mask, so that high and low bits change.
+      const char mask = at % 2 == 0 ? '\x5A' : '\xFF';
+      SCOPED_TRACE(std::string(file.name) + ", byte " + std::to_string(at) + " ^ " +
+                   std::to_string(static_cast<unsigned char>(mask)));
+      std::string flipped = bytes;
+      flipped[at] = static_cast<char>(flipped[at] ^ mask);
+      const auto path = files.write(std::string("flipped_") + file.name, flipped);
+      std::vector<quarix::Value> name;
+      name.emplace_back(vqCreateString(path.c_str()));
+      quarix::CallResult info = host_.call("mediainfo", name);
+      if (!info.ok()) continue;
+      const vqArray* structure = info.outputs[0].get();
+      if (!vqIsLogicalScalarTrue(vqGetField(structure, std::size_t{0}, "hasVideo"))) continue;
+      const double picture =
+          3 * vqGetScalar(vqGetField(structure, std::size_t{0}, "videoWidthInPixels")) *
+          vqGetScalar(vqGetField(structure, std::size_t{0}, "videoHeightInPixels"));
+      ASSERT_LE(picture, file.expansion * static_cast<double>(flipped.size()));
+      ReaderDialog dialog;
+      dialog.fileName = path.string();
+      dialog.fileInformation = std::move(info.outputs[0]);
+      dialog.outputStreams = "Video only";
+      quarix::sim::run(recordedModel(dialog, 4));  // any outcome but a crash
+    }
+  }
+  // What the largest description allows, with room for the decoders' own state.
+  EXPECT_LT(peakResidentKilobytes() - before, 512 * 1024);
 }
 
 TEST_F(ReaderBlockOnFiles, WavAndFlacGiveBackEverySampleInEveryTypeThenSilence) {
