@@ -1,12 +1,14 @@
 // qx mediainfo FILE: the file-information structure of a media file (the host function
-// mediainfo), readably or, with --json, in the typed JSON form that the media reader's dialog
-// parameter can be loaded from.
+// mediainfo), readably with the container, codecs, duration, frame counts, frame rates and
+// rotation after it, or, with --json, the structure alone in the typed JSON form that the media
+// reader's dialog parameter can be loaded from.
 #include <CLI/CLI.hpp>
 
 #include <iostream>
 
 #include "display.h"
 #include "json_values.h"
+#include "quarix/media_details.h"
 #include "registry.h"
 
 namespace qx {
@@ -32,6 +34,10 @@ class MediaInfoCommand : public Command {
       std::cout << typedJson(info).dump() << "\n";
     } else {
       std::cout << file_ << ": " << displayValue(info) << "\n";
+      for (const std::string& line :
+           quarix::media::detailLines(quarix::media::describeMedia(file_))) {
+        std::cout << line << "\n";
+      }
     }
     return 0;
   }
