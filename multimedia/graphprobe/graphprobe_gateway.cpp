@@ -10,7 +10,7 @@
 #include "frame/frame.h"
 #include "graph_file_info.h"
 #include "media/file_name.h"
-#include "media/local_input.h"
+#include "media/local_file.h"
 #include "quarix/com.h"
 
 namespace graphprobe {

@@ -130,3 +130,7 @@ std::string rateText(const Rate& rate) {
 }
 
 }  // namespace quarix::media
+
+extern "C" QX_API std::vector<std::string> quarixMediaDetailLines(const std::string& fileName) {
+  return quarix::media::detailLines(quarix::media::describeMedia(fileName));
+}

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "media/file_name.h"
-#include "media/local_input.h"
+#include "media/local_file.h"
 #include "quarix/extension.h"
 #include "quarix/host.h"
 #include "quarix/host_error.h"

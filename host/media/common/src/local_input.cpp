@@ -1,11 +1,6 @@
 #include "media/local_input.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 
 // The host's interrupt flag, when the library runs inside a Quarix host; weak, so that a
@@ -36,17 +31,6 @@ int openRegularFileOnly(AVFormatContext* context, AVIOContext** io, const char* 
 }
 
 }  // namespace
-
-std::string localFileFault(const char* path) {
-  // The kind first, so that no device is opened (opening some has effects of its own).
-  struct stat status {};
-  if (::stat(path, &status) != 0) return std::strerror(errno);
-  if (!S_ISREG(status.st_mode)) return kNotRegularFile;
-  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return std::strerror(errno);
-  ::close(descriptor);
-  return "";
-}
 
 AVFormatContext* openLocalInput(const char* path, const AVInputFormat* format, std::string& why) {
   why = localFileFault(path);

@@ -16,6 +16,8 @@
 
 #include <string>
 
+#include "media/local_file.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -27,12 +29,5 @@ namespace media {
 // regular file", the system's or FFmpeg's text, "interrupted"). format may be null (probe the
 // content).
 AVFormatContext* openLocalInput(const char* path, const AVInputFormat* format, std::string& why);
-
-// The reason text openLocalInput gives for a name that exists but is no regular file.
-inline constexpr const char* kNotRegularFile = "not a regular file";
-
-// "" when path names a regular file (after symbolic links) that may be read; else the reason, as
-// above.
-std::string localFileFault(const char* path);
 
 }  // namespace media

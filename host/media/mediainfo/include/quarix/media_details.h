@@ -6,6 +6,9 @@
 //   const quarix::media::MediaDetails details = quarix::media::describeMedia("clip.mp4");
 //   for (const std::string& line : quarix::media::detailLines(details)) std::cout << line << "\n";
 //
+// The library (libqx_mediadetails.so) brings FFmpeg along, so programs that need it only now and
+// then (qx) load it when they do, through kMediaDetailLinesEntry, rather than link it.
+//
 // Not the reader's view: the reader delivers every frame as stored, whatever the rotation says.
 #pragma once
 
@@ -13,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "fl/visibility.h"
 
 namespace quarix::media {
 
@@ -43,12 +48,18 @@ struct MediaDetails {
 
 // The details of a local regular file. Throws quarix::HostError "Quarix:mediainfo:cannotRead"
 // when it cannot be opened or its streams cannot be read.
-MediaDetails describeMedia(const std::string& fileName);
+QX_API MediaDetails describeMedia(const std::string& fileName);
 
 // The details as lines for people: the container with its duration, then one line a stream.
-std::vector<std::string> detailLines(const MediaDetails& details);
+QX_API std::vector<std::string> detailLines(const MediaDetails& details);
 
 // "30000/1001 (29.97)", "25"; the decimal to two places.
-std::string rateText(const Rate& rate);
+QX_API std::string rateText(const Rate& rate);
+
+// The file name of the library, and the C entry that a program loading it looks up: the detail
+// lines of a file, with the errors of describeMedia.
+inline constexpr const char* kMediaDetailsLibrary = "libqx_mediadetails.so";
+inline constexpr const char* kMediaDetailLinesEntry = "quarixMediaDetailLines";
+using MediaDetailLinesEntry = std::vector<std::string> (*)(const std::string& fileName);
 
 }  // namespace quarix::media
