@@ -1,5 +1,6 @@
 // qx mediainfo, qx codecs and qx play as a user runs them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -140,12 +141,20 @@ TEST(QxPlay, FaultsAreOneLineErrors) {
   const auto notes = folder.write("notes.avi", "These are notes, not a film.\n");
   const auto clip =
       folder.make("clip.avi", "-f lavfi -i testsrc=size=16x8:rate=10 -t 0.2 -c:v rawvideo");
+  const auto fifo = folder.path() / "fifo.avi";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const struct {
     std::string arguments;
     int status;
     std::string error;  // the start of standard error
   } cases[] = {
       {"/no/such/clip.avi", 1, "error: Quarix:mediainfo:cannotRead: "},
+      // Refused at once, where it used to wait for a writer past Ctrl-C.
+      {shellQuoted(fifo.string()), 1,
+       "error: Quarix:mediainfo:cannotRead: The media file '" + fifo.string() +
+           "' cannot be read: not a regular file."},
+      // Never fetched from the network.
+      {"http://127.0.0.1:9/clip.avi", 1, "error: Quarix:mediainfo:cannotRead: "},
       {shellQuoted(notes.string()), 1, "error: "},
       {"/no/such/clip.avi --plays 0", 2, ""},
       // Texts the block judges.
