@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "avi/riff_builder.h"
 #include "quarix/extension.h"
@@ -63,6 +65,26 @@ TEST(AvreadlibInputs, CtrlCInTheHostEndsTheOpen) {
   EXPECT_EQ(interrupted, "Could not open '" + clip + "': interrupted");
   ReaderRun run(clip, AudioInfo{}, clipVideo());
   EXPECT_EQ(run.error(), "");
+}
+
+// A clip larger than FFmpeg's read buffer, so that later steps read from the file again.
+TEST(AvreadlibInputs, CtrlCInTheHostEndsAReadUnderWay) {
+  ScratchFolder folder;
+  const std::string clip = folder.file("long.avi");
+  const int width = 64, height = 48, frames = 40;
+  ASSERT_EQ(writeVideo(clip, kLayouts[0], MM_DTYPE_UINT8, width, height, frames), "");
+  ReaderRun run(clip, AudioInfo{}, videoRecord(width, height, MM_DTYPE_UINT8, 1, 1, 10.0));
+  ASSERT_EQ(run.error(), "");
+  std::vector<std::uint8_t> picture(width * height * 3);
+  ASSERT_EQ(run.step(nullptr, nullptr, picture.data()), "");
+  quarix::setInterruptPending(true);
+  std::string error;
+  for (int k = 1; k < frames && error.empty(); ++k)
+    error = run.step(nullptr, nullptr, picture.data());
+  quarix::setInterruptPending(false);
+  EXPECT_NE(error.find("Could not read '" + clip + "': Immediate exit requested"),
+            std::string::npos)
+      << error;
 }
 
 // A 29 KB header of 10 MHz sound beside a picture every 200 s, as qx transcode plays it: steps
