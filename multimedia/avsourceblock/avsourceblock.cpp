@@ -229,7 +229,7 @@ QX_BLOCK_CALLBACK void mdlInitializeSizes(SysObjAdaptorBlock* S) {
     if (!fitsOneSignal(dims)) return dspError(S, msg::outputTooLarge(p + 1));
     int width = 1;
     for (int d : dims) width *= d;
-    const DimsInfo_tag info{static_cast<int>(width), static_cast<int>(dims.size()), dims.data()};
+    const DimsInfo_tag info{width, static_cast<int>(dims.size()), dims.data()};
     if (!ssSetOutputPortDimensionInfo(S, p, &info)) return;
     ssSetOutputPortFrameData(S, p, port.frameData);
     ssSetOutputPortDataType(S, p, port.dataType);

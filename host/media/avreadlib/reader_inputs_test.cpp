@@ -22,6 +22,13 @@ constexpr int kWidth = 16, kHeight = 8;
 
 VideoInfo clipVideo() { return videoRecord(kWidth, kHeight, MM_DTYPE_UINT8, 1, 1, 10.0); }
 
+std::string writeList(const ScratchFolder& folder, const std::string& name,
+                      const std::string& text) {
+  const std::string path = folder.file(name);
+  writeBytes(path, text);
+  return path;
+}
+
 TEST(AvreadlibInputs, NamesOfNoLocalRegularFileAreRefusedAtCreate) {
   ScratchFolder folder;
   const std::string clip = folder.file("clip.avi");
@@ -40,6 +47,12 @@ TEST(AvreadlibInputs, NamesOfNoLocalRegularFileAreRefusedAtCreate) {
       {"concat:" + clip + "|" + clip, "No such file or directory"},
       {"file:" + clip, "No such file or directory"},
       {fifo, "not a regular file"},
+      // Lists whose demuxers open the files they name: none may wait on the FIFO.
+      {writeList(folder, "list.ffconcat", "ffconcat version 1.0\nfile fifo.avi\n"),
+       "Invalid argument"},
+      {writeList(folder, "list.m3u8",
+                 "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfifo.avi\n#EXT-X-ENDLIST\n"),
+       "Invalid data found when processing input"},
       {"/dev/zero", "not a regular file"},
       {folder.file(""), "not a regular file"},
   };

@@ -1,6 +1,7 @@
 // Opening a media file for FFmpeg's demuxers as a local regular file and nothing else: the name is
 // never read as a URL (http:, pipe:, concat:, subfile: and the rest), the demuxer's own nested
-// opens (playlists, references) are held to local regular files too, and Ctrl-C in the host
+// opens (playlists, references) are held to local regular files too (so concatenation lists,
+// whose files FFmpeg opens past that check, are not read), and Ctrl-C in the host
 // (utIsInterruptPending) ends the open and every later read of the context. FIFOs, devices and
 // folders are refused, so an open never waits for a writer.
 //
