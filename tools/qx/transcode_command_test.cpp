@@ -143,9 +143,10 @@ TEST_F(TranscodeCommandTest, FailuresAreOneLineAndWriteNothing) {
       {"missing.avi out.wav", "error: Quarix:mediainfo:cannotRead: "},
       {"notes.txt out.wav", "error: dspshared:graphprobe:unhandledCase: "},
       {"clip.avi no/such/folder/out.wav",
-       "error: dspshared:system:libCreateAvWriteLib: The media writer could not be started: "
-       "Could not create the file 'no/such/folder/out.wav'"},
-      {"clip.avi clip.avi/out.wav", "error: dspshared:system:libCreateAvWriteLib: "},
+       "error: Quarix:qx:cannotWrite: Cannot write no/such/folder/out.wav: No such file or "
+       "directory."},
+      {"clip.avi clip.avi/out.wav",
+       "error: Quarix:qx:cannotWrite: Cannot write clip.avi/out.wav: Not a directory."},
       {"clip.avi out.mkv", "error: Quarix:transcode:unknownType: The extension of out.mkv "},
       {"clip.avi out.avi --type MKV", "error: Quarix:transcode:unknownType: 'MKV' "},
       {"clip.avi out.m4a --type m4a", "error: Quarix:transcode:unknownType: 'm4a' "},
