@@ -471,8 +471,9 @@ QX_BLOCK_CALLBACK void mdlStart(SysObjAdaptorBlock* S) {
     const int audioPort = settings.audioPort();
     const bool videoFed = settings.writesVideo() && ssGetInputPortConnected(S, 0);
     const bool audioFed = audioPort >= 0 && ssGetInputPortConnected(S, audioPort);
-    // Colour ports 2 and 3 alone feed nothing: the picture needs its first plane.
-    if (!videoFed && !audioFed) dspWarning(msg::nothingToWrite());
+    // Colour ports 2 and 3 alone feed nothing: the picture needs its first plane. (Generated
+    // code needs every input fed, and says so itself.)
+    if (!videoFed && !audioFed && !ssZEBGenIsCodeGen(S)) dspWarning(msg::nothingToWrite());
     if ((videoFed || audioFed) && simulationMode(S) == SS_SIMMODE_NORMAL && !ssZEBGenIsCodeGen(S)) {
       LibStart(lib);
     }

@@ -830,4 +830,35 @@ TEST_F(WriterBlockTest, ADiagramUpdateOrAGeneratingRunWritesNothing) {
   }
 }
 
+// A writer that nothing feeds (no line, or only the colour planes 2 and 3, which make no picture
+// without the first) writes no file, and says so; one that is fed says nothing of the kind.
+TEST_F(WriterBlockTest, AWriterNothingFeedsWarnsThatItWritesNoFile) {
+  Writer writer;
+  writer.file = folder_.file("fed.avi");
+  writer.streams = "Video only";
+  writer.imageSignal = 2;
+  const struct {
+    const char* name;
+    std::vector<int> ports;  // the writer's inputs the pattern's planes feed
+    bool written;
+  } cases[] = {
+      {"no lines", {}, false},
+      {"planes 2 and 3 only", {1, 2}, false},
+      {"all three planes", {0, 1, 2}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m;
+    m.addBlock("writer", "avsinkblock", writer.parameters());
+    m.addBlock("pattern", "TestPattern", pattern(16, 16, 10, "planes"));
+    for (int p : c.ports) m.connect("pattern", p, "writer", p);
+    m.steps = 2;
+    const RunResult result = quarix::sim::run(m);
+    ASSERT_TRUE(result.ok()) << summary(result);
+    EXPECT_EQ(warned(result, "dspshared:system:nothingToWrite"), !c.written);
+    EXPECT_EQ(folder_.entries().size(), c.written ? 1u : 0u);
+    std::filesystem::remove(writer.file);
+  }
+}
+
 }  // namespace

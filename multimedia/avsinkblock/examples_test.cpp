@@ -108,14 +108,15 @@ TEST(WriteTestMediaTest, OneCommandWritesAFileOfTheType) {
 
 // Ctrl-C while the file is being written (its hidden working copy holds steps; before the first
 // step it would rightly hold none): qx stops with the interrupted status, and the file holds the
-// frames written so far, whole and playable.
+// frames written so far, whole and playable. The header alone may reach the working copy before
+// any step (a few KB); frames follow in blocks of a megabyte, so more than 64 KB means frames.
 TEST(WriteTestMediaTest, CtrlCKeepsAPlayableFileOfTheStepsWritten) {
   MediaFolder folder;
   const auto run = quarix::testing::runProgram(
       "cd " + shellQuoted(folder.path().string()) + " && { " + shellQuoted(QX_PATH) +
       " write-test-media clip.avi --seconds 600 --size 32x24 & pid=$!; "
-      "for i in $(seq 3000); do find . -name '*part' -size +0 | grep -q . && break; sleep 0.01; "
-      "done; "
+      "for i in $(seq 3000); do find . -name '*part' -size +64k | grep -q . && break; "
+      "sleep 0.01; done; "
       "kill -INT $pid; wait $pid; "
       "echo \"status $?\"; }");
   EXPECT_EQ(run.out.substr(run.out.find("status")), "status 130\n") << run.err;

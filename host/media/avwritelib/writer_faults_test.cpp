@@ -104,13 +104,18 @@ TEST(WriterFaults, ADiskThatFillsGivesAClearErrorAndRemovesTheUnfinishedFile) {
     Step step;
     for (int f = 0; f < 100; ++f) {  // 5.7 MB of frames
       std::string error = writer.update(step.sound.data(), step.picture.data());
-      if (!error.empty())
-        return "update: " + error + "|" + writer.update(step.sound.data(), step.picture.data());
+      // Then nothing more is written, and the end of the run says, once, that the file is lost.
+      if (!error.empty()) {
+        const std::string next = writer.update(step.sound.data(), step.picture.data());
+        const std::string end = writer.terminate();
+        return "update: " + error + "|" + next + "|" + end + "|" + writer.terminate();
+      }
     }
     return "terminate: " + writer.terminate();
   });
-  EXPECT_THAT(text,
-              MatchesRegex("(update|terminate): Could not write '.*clip.avi': File too large.*"));
+  EXPECT_THAT(text, MatchesRegex("update: Could not write '.*clip.avi': File too large[^|]*\\|\\|"
+                                 "'.*clip.avi' was not written: an earlier step failed\\||"
+                                 "terminate: Could not write '.*clip.avi': File too large.*"));
   EXPECT_THAT(folder.entries(), IsEmpty());
 }
 
