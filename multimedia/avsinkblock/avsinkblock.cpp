@@ -515,7 +515,7 @@ QX_BLOCK_CALLBACK void mdlTerminate(SysObjAdaptorBlock* S) {
   avsink::SameFileRegistry::process().release(S);
   HostLib* lib = hostLib(S);
   char* error = GetErrorBuffer(lib);
-  error[0] = '\0';  // an update's error is reported already
+  error[0] = '\0';  // an earlier error is reported already
   LibTerminate(lib);
   const std::string unfinished = IsErrorSet(error) ? error : "";
   LibDestroy(lib, 0);
