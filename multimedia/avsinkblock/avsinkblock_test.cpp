@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -859,6 +863,31 @@ TEST_F(WriterBlockTest, AWriterNothingFeedsWarnsThatItWritesNoFile) {
     EXPECT_EQ(folder_.entries().size(), c.written ? 1u : 0u);
     std::filesystem::remove(writer.file);
   }
+}
+
+// A file that cannot be finished when the run terminates (a file-size limit above what the steps
+// write, which the writer gathers): the block's terminate error is the run's error, and the older
+// file of the name stays as it was, alone in the folder.
+TEST_F(WriterBlockTest, AFileThatCannotBeFinishedIsTheRunsError) {
+  Writer writer;
+  writer.file = folder_.file("clip.avi");
+  std::ofstream(writer.file) << "the older file";
+  const Model m = model(writer, pattern(16, 16, 10), tone(8000, 1, 800, "int16"), 5);
+  const std::string outcome = avwrite::testing::inChild([&] {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    const rlimit limit{8 << 10, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    return summary(quarix::sim::run(m));
+  });
+  EXPECT_EQ(outcome.rfind("writer: dspshared:system:libTerminateAvWriteLib: The media writer could "
+                          "not finish the file: Could not write '" +
+                              writer.file + "': File too large",
+                          0),
+            0u)
+      << outcome;
+  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"clip.avi"});
+  std::ifstream in(writer.file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the older file");
 }
 
 }  // namespace
