@@ -263,6 +263,50 @@ TEST_F(CodegenCommandTest, CtrlCFinishesTheFileAndEndsWithTheInterruptStatus) {
   EXPECT_LT(std::stoi(frames.out), 600 * 25);
 }
 
+// Two writers of different compressors, fed by one pattern and one tone.
+const char* const kTwoWritersModel = R"j({"blocks": [
+   {"name": "first", "type": "avsinkblock", "parameters": ["first.avi", "mjpeg", 2, "pcm_alaw",
+      "Video and audio", 1, "AVI", "inherit", "RGB", "p", "c", "f", 75, 1]},
+   {"name": "second", "type": "avsinkblock", "parameters": ["second.avi", "png", 2, "pcm_mulaw",
+      "Video and audio", 1, "AVI", "inherit", "RGB", "p", "c", "f", 75, 1]},
+   {"name": "pattern", "type": "TestPattern", "parameters": {"size": [8, 12], "rate": 25}},
+   {"name": "tone", "type": "Tone", "parameters": {"sampleRate": 8000, "frameLength": 320,
+      "dataType": "int16"}}],
+ "lines": [{"from": "pattern:1", "to": "first:1"}, {"from": "tone:1", "to": "first:2"},
+           {"from": "pattern:1", "to": "second:1"}, {"from": "tone:1", "to": "second:2"}],
+ "stopTime": 0.2})j";
+
+TEST_F(CodegenCommandTest, EachGeneratedWriterKeepsItsOwnCompressors) {
+  const fs::path model = write("two.json", kTwoWritersModel);
+  const fs::path program = generateAndBuild(model, folder_ / "code");
+  const struct {
+    const char* how;
+    std::string command;
+  } runs[] = {
+      {"qx sim", qx() + " sim " + quoted(model)},
+      {"generated program", "LSAN_OPTIONS=suppressions=" + std::string(QUARIX_LSAN_SUPPRESSIONS) +
+                                " " + quoted(program)}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.how);
+    const fs::path folder = folder_ / (std::string("run-") + std::to_string(&r - runs));
+    const Outcome run = in(folder, r.command);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const struct {
+      const char* file;
+      const char* codecs;
+    } files[] = {{"first.avi", "mjpeg\npcm_alaw\n"}, {"second.avi", "png\npcm_mulaw\n"}};
+    for (const auto& f : files) {
+      SCOPED_TRACE(f.file);
+      const Outcome probe = in(folder,
+                               "ffprobe -v error -show_entries stream=codec_name -of "
+                               "csv=p=0 " +
+                                   std::string(f.file));
+      ASSERT_EQ(probe.status, 0) << probe.out;
+      EXPECT_EQ(probe.out, f.codecs);
+    }
+  }
+}
+
 // The generated output and initialize functions, driven step by step by a harness that reads
 // the flag outputs (the signals are statics of the program's one file).
 TEST_F(CodegenCommandTest, TheGeneratedEndOfLoopFlagRisesWhenTheLastPlayEnds) {
