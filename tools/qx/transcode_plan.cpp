@@ -1,7 +1,6 @@
 #include "transcode_plan.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "fl/ascii.h"
 #include "registry.h"
 #include "replacing_file.h"
 
@@ -24,11 +24,6 @@ double field(const quarix::Value& info, const char* name) {
 }
 bool flag(const quarix::Value& info, const char* name) {
   return vqIsLogicalScalarTrue(vqGetField(info.get(), std::size_t{0}, name));
-}
-
-std::string upperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::string fileTypeOf(const TranscodeRequest& request) {
@@ -115,7 +110,8 @@ TranscodePlan planTranscode(quarix::Host& host, const TranscodeRequest& request)
   writer.fileType = type;
   const bool typeTakesVideo = !writer.settings().isAudioOnlyFileType();
   // An MPEG4 file named .m4a (or typed m4a) holds audio alone, one named .m4v video alone.
-  const std::string extension = upperCase(std::filesystem::path(request.output).extension());
+  const std::string extension =
+      fl::ascii::upperCase(std::filesystem::path(request.output).extension().string());
   const bool soundName =
       type == "MPEG4" && (extension == ".M4A" || avsink::isM4a(request.fileType));
   const bool pictureName = type == "MPEG4" && extension == ".M4V";
@@ -215,8 +211,11 @@ double transcode(const TranscodePlan& plan, const quarix::sim::RunOptions& optio
       [&](const std::filesystem::path& temporary) {
         const quarix::sim::RunResult result =
             quarix::sim::run(transcodeModel(plan, temporary.string()), options);
-        if (!result.ok()) throw failureOf(*result.error, temporary.string(), output);
-        if (result.interrupted) {
+        // A block that Ctrl-C stopped in the middle (the reader's open, say) fails for it.
+        const bool interrupted = result.interrupted || (!result.ok() && utIsInterruptPending());
+        if (!interrupted && !result.ok())
+          throw failureOf(*result.error, temporary.string(), output);
+        if (interrupted) {
           throw host_errors::qx::interruptedDoing("transcoding " + plan.reader.fileName + ": " +
                                                   output + " is left as it was");
         }

@@ -9,7 +9,9 @@ struct Apartment {
   std::uint32_t kind = COINIT_MULTITHREADED;
   unsigned joins = 0;
 };
-thread_local Apartment apartment;
+// Initial-exec: a block of static TLS rather than a dynamic one, as the probe modules load this
+// library with dlopen and unload it again.
+[[gnu::tls_model("initial-exec")]] thread_local Apartment apartment;
 
 }  // namespace
 
