@@ -59,6 +59,14 @@ function(quarix_add_folders)
 endfunction()
 
 # quarix_add_test(NAME SOURCES... [LIBRARIES libs...] [LABELS labels...] [ENVIRONMENT VAR=value...])
+# quarix_keep_internal(TARGET...): C and C++ symbols hidden unless marked for export, inline
+# functions too: for the static cores that modules and run-time libraries link, so that what the
+# shared object exports is only what it declares.
+function(quarix_keep_internal)
+  set_target_properties(${ARGN} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                                           VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
 # A GoogleTest binary whose tests CTest runs one by one, with the built modules on the search path.
 function(quarix_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS;ENVIRONMENT" ${ARGN})
