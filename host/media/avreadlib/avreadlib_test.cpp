@@ -282,8 +282,8 @@ TEST(AvreadlibFfmpegFiles, H264PicturesAreTheToolsRgb24DecodeInEveryLayout) {
     int width, height;
     const char* pixelFormat;
   };
-  const Clip clips[] = {{64, 48, "yuv420p"}, {642, 134, "yuv420p"}, {250, 90, "yuv422p"},
-                        {1280, 720, "yuv420p"}};
+  const Clip clips[] = {
+      {64, 48, "yuv420p"}, {642, 134, "yuv420p"}, {250, 90, "yuv422p"}, {1280, 720, "yuv420p"}};
   quarix::testing::MediaFolder folder;
   for (const Clip& c : clips) {
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
@@ -299,9 +299,9 @@ TEST(AvreadlibFfmpegFiles, H264PicturesAreTheToolsRgb24DecodeInEveryLayout) {
       for (int orientation : {1, 0}) {
         SCOPED_TRACE(size + " " + c.pixelFormat + ", layout " + std::to_string(signalLayout) +
                      ", orientation " + std::to_string(orientation));
-        ReaderRun run(clip.string(), AudioInfo{},
-                      videoRecord(c.width, c.height, MM_DTYPE_UINT8, 1, signalLayout, 10.0,
-                                  orientation));
+        ReaderRun run(
+            clip.string(), AudioInfo{},
+            videoRecord(c.width, c.height, MM_DTYPE_UINT8, 1, signalLayout, 10.0, orientation));
         ASSERT_EQ(run.error(), "");
         for (int f = 0; f < 2; ++f) {
           std::vector<uint8_t> out(3 * plane);
@@ -317,7 +317,8 @@ TEST(AvreadlibFfmpegFiles, H264PicturesAreTheToolsRgb24DecodeInEveryLayout) {
               for (int x = 0; x < c.width; ++x) {
                 const size_t at = orientation == 1 ? static_cast<size_t>(x) * c.height + y
                                                    : static_cast<size_t>(y) * c.width + x;
-                mismatches += planes[k][at] != frame[(static_cast<size_t>(y) * c.width + x) * 3 + k];
+                mismatches +=
+                    planes[k][at] != frame[(static_cast<size_t>(y) * c.width + x) * 3 + k];
               }
             }
           }
