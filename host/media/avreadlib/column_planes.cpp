@@ -52,6 +52,7 @@ __attribute__((target("ssse3"))) int transposeRgbStrip(const uint8_t* source, in
   const int done = height & ~15;
   __m128i tiles[3][16];
   for (int y = 0; y < done; y += 16) {
+#pragma GCC unroll 16
     for (int line = 0; line < 16; ++line) {
       __m128i components[3];
       splitSixteenPixels(source + static_cast<ptrdiff_t>(y + line) * linesize + 3 * x, components);

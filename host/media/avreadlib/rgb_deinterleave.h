@@ -47,11 +47,14 @@ inline constexpr ShuffleMasks kShuffleMasks = makeShuffleMasks();
 __attribute__((target("ssse3"))) inline void splitSixteenPixels(const uint8_t* pixels,
                                                                 __m128i components[3]) {
   __m128i regs[3];
+#pragma GCC unroll 3
   for (int r = 0; r < 3; ++r) {
     regs[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 16 * r));
   }
+#pragma GCC unroll 3
   for (int c = 0; c < 3; ++c) {
     __m128i line = _mm_setzero_si128();
+#pragma GCC unroll 3
     for (int r = 0; r < 3; ++r) {
       const __m128i mask =
           _mm_load_si128(reinterpret_cast<const __m128i*>(detail::kShuffleMasks.bytes[c][r]));
