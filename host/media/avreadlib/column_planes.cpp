@@ -1,5 +1,10 @@
 #include "column_planes.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
 #include <cstddef>
 
 #if defined(__SSE2__)
@@ -85,7 +90,29 @@ int transposeStrips(const uint8_t* source, int linesize, int components, int beg
   return x;
 }
 
+// The decoder keeps a thread a processor busy: a copy needs only a few more, and idle ones would
+// spin beside the decoder's.
+constexpr int kCopyThreads = 4;
+
 }  // namespace
+
+void forEachColumnStrip(int width, int height, const std::function<void(int, int)>& work) {
+  constexpr int kTileColumns = 16;
+  constexpr int kSamplesPerTask = 1 << 16;  // below this a task costs more than it saves
+  const int tiles = (width + kTileColumns - 1) / kTileColumns;
+  const int grain = std::max(1, kSamplesPerTask / (kTileColumns * std::max(1, height)));
+  if (tiles <= grain) {
+    work(0, width);
+    return;
+  }
+  static tbb::task_arena arena(kCopyThreads);
+  arena.execute([&] {
+    tbb::parallel_for(tbb::blocked_range<int>(0, tiles, grain),
+                      [&](const tbb::blocked_range<int>& r) {
+                        work(r.begin() * kTileColumns, std::min(width, r.end() * kTileColumns));
+                      });
+  });
+}
 
 void transposeIntoColumns(const uint8_t* source, int linesize, int components, int width,
                           int height, const std::array<uint8_t*, 3>& planes) {

@@ -10,32 +10,16 @@
 // Buffers are borrowed for the call; each plane holds width x height samples.
 #pragma once
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
-#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace avread {
 
-// Runs work(begin, end) over column ranges that cover [0, width), in parallel where the picture is
-// large enough to pay for it. Every range but the last begins and ends on a multiple of 16.
-template <class Work>
-void forEachColumnStrip(int width, int height, const Work& work) {
-  constexpr int kTileColumns = 16;
-  constexpr int kSamplesPerTask = 1 << 16;  // below this a task costs more than it saves
-  const int tiles = (width + kTileColumns - 1) / kTileColumns;
-  const int grain = std::max(1, kSamplesPerTask / (kTileColumns * std::max(1, height)));
-  if (tiles <= grain) {
-    work(0, width);
-    return;
-  }
-  tbb::parallel_for(tbb::blocked_range<int>(0, tiles, grain),
-                    [&](const tbb::blocked_range<int>& r) {
-                      work(r.begin() * kTileColumns, std::min(width, r.end() * kTileColumns));
-                    });
-}
+// Runs work(begin, end) over column ranges that cover [0, width), on a few threads where the
+// picture is large enough to pay for it. Every range but the last begins and ends on a multiple
+// of 16.
+void forEachColumnStrip(int width, int height, const std::function<void(int, int)>& work);
 
 // 8-bit samples, `components` to a pixel (1 for one plane, 3 for packed RGB24), lines `linesize`
 // bytes apart, into one plane per component.
