@@ -75,13 +75,19 @@ TEST(ConvertSamples, SamplesOfTheEncodersTypeComeThroughUnchangedPackedOrPlanar)
     std::vector<int64_t> expected;  // left, right of each sample (packed); planar: left then right
   };
   const Case cases[] = {
-      {"int16 into S16", MM_DTYPE_INT16, s16, AV_SAMPLE_FMT_S16, 0,
-       {-32768, 32767, -1, 1, 0, 2}},
-      {"int16 into S16P", MM_DTYPE_INT16, s16, AV_SAMPLE_FMT_S16P, 0,
-       {-32768, -1, 0, 32767, 1, 2}},
-      {"int32 into S32", MM_DTYPE_INT32, s32, AV_SAMPLE_FMT_S32, 0,
+      {"int16 into S16", MM_DTYPE_INT16, s16, AV_SAMPLE_FMT_S16, 0, {-32768, 32767, -1, 1, 0, 2}},
+      {"int16 into S16P", MM_DTYPE_INT16, s16, AV_SAMPLE_FMT_S16P, 0, {-32768, -1, 0, 32767, 1, 2}},
+      {"int32 into S32",
+       MM_DTYPE_INT32,
+       s32,
+       AV_SAMPLE_FMT_S32,
+       0,
        {INT32_MIN, INT32_MAX, -256, 511, 0, 256}},
-      {"int32 into 24 bits of S32P", MM_DTYPE_INT32, s32, AV_SAMPLE_FMT_S32P, 24,
+      {"int32 into 24 bits of S32P",
+       MM_DTYPE_INT32,
+       s32,
+       AV_SAMPLE_FMT_S32P,
+       24,
        {INT32_MIN, -256, 0, INT32_MAX - 255, 512, 256}},
       {"uint8 into U8", MM_DTYPE_UINT8, u8, AV_SAMPLE_FMT_U8, 0, {0, 255, 127, 1, 128, 254}},
   };

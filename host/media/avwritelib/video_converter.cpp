@@ -83,7 +83,12 @@ void convertPlane(const T* source, int width, int height, bool rowsAreLines, con
     for (int y = 0; y < height; ++y) {
       const T* line = source + static_cast<size_t>(y) * width;
       uint8_t* out = target + static_cast<size_t>(y) * linesize;
-      for (int x = 0; x < width; ++x) out[x] = map(line[x]);
+      // Bytes as they are: a copy, which the element loop would do a byte at a time.
+      if constexpr (std::is_same_v<T, uint8_t>) {
+        std::memcpy(out, line, static_cast<size_t>(width));
+      } else {
+        for (int x = 0; x < width; ++x) out[x] = map(line[x]);
+      }
     }
     return;
   }
