@@ -269,12 +269,15 @@ TEST_F(ImageFilesTest, CtrlCStopsDemosaicWithoutWritingItsOutput) {
     const std::string row(6000 * 2, '\x5a');
     for (int y = 0; y < 6000; ++y) raw << row;
   }
-  // Ctrl-C once qx (not the shell before it) has its handler (SIGINT in SigCgt), at whatever step
-  // it has reached.
+  // Ctrl-C once qx has its handler (SIGINT in SigCgt), at whatever step it has reached. The
+  // command line must be qx's own: between fork and exec the child is still the shell, whose
+  // command line names demosaic too.
   QxRun run = quarix::testing::runProgram(
       "cd " + folder_.string() + " && { " + QX_BINARY +
       " demosaic large.pgm rggb out.tif & pid=$!; "
-      "until grep -q demosaic /proc/$pid/cmdline && "
+      "until tr '\\0' ' ' </proc/$pid/cmdline | grep -q '^" +
+      QX_BINARY +
+      " demosaic' && "
       "[ $(( 0x$(awk '/^SigCgt/ {print $2}' /proc/$pid/status) & 2 )) -ne 0 ]; do "
       "sleep 0.01; done; kill -INT $pid; wait $pid; echo \"status $?\"; }");
   EXPECT_EQ(run.out, "status 130\n") << run.err;
