@@ -15,8 +15,6 @@
 // Reported: each one's median, minimum and maximum in ms, over the tool's (below 1 is faster), the
 // reader's over PyAV's and over decode_only, and frames per second.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,6 +26,7 @@
 #include "media_source.h"
 #include "quarix/bench/interleaved.h"
 #include "quarix/bench/peer_process.h"
+#include "quarix/bench/run_program.h"
 #include "reader_run.h"
 
 namespace {
@@ -36,27 +35,8 @@ using avread::testing::ReaderRun;
 using avread::testing::videoRecord;
 using quarix::bench::Interleaved;
 using quarix::bench::PeerProcess;
+using quarix::bench::runProgram;
 using quarix::bench::secondsOf;
-
-// Runs a program with its arguments (its standard output to /dev/null) and waits for it; throws
-// when it fails.
-void runProgram(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDOUT_FILENO);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(arguments[0] + " failed");
-  }
-}
 
 class BenchFile {
  public:

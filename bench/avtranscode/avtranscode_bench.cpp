@@ -18,8 +18,6 @@
 // after a warm-up round; reported: each one's median, minimum and maximum in ms, its median and
 // minimum over the tool's (below 1 is faster), frames per second where there are pictures.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,35 +27,17 @@
 #include <vector>
 
 #include "quarix/bench/interleaved.h"
+#include "quarix/bench/run_program.h"
 #include "quarix/host.h"
 #include "transcode_plan.h"
 
 namespace {
 
 using quarix::bench::Interleaved;
+using quarix::bench::runProgram;
 using quarix::bench::secondsOf;
 
 constexpr int kFrames = 600;
-
-// Runs a program with its arguments (its standard output to /dev/null) and waits for it; throws
-// when it fails.
-void runProgram(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDOUT_FILENO);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(arguments[0] + " failed");
-  }
-}
 
 // A scratch folder holding the input files; removed with everything in it.
 class BenchFolder {
@@ -70,41 +50,14 @@ class BenchFolder {
   ~BenchFolder() { std::filesystem::remove_all(path_); }
   std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-  // The MPEG4 file, made on the first call.
+  // 600 frames of H.264 at 30 frames per second and AAC stereo sound at 44.1 kHz.
   std::string input() {
-    if (!std::filesystem::exists(file("clip.mp4"))) makeMpeg4();
-    return file("clip.mp4");
+    return clip("clip.mp4", kFrames / 30,
+                {"-c:v", "libx264", "-crf", "21", "-pix_fmt", "yuv420p", "-c:a", "aac"});
   }
   // 300 frames of 640 x 480 BGR24 at 30 frames per second and 16-bit stereo sound at 44.1 kHz.
   std::string uncompressedAvi() {
-    const std::string avi = file("clip.avi");
-    if (!std::filesystem::exists(avi)) {
-      runProgram({"ffmpeg",
-                  "-nostdin",
-                  "-v",
-                  "error",
-                  "-y",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "testsrc2=size=640x480:rate=30",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "sine=frequency=440:sample_rate=44100",
-                  "-t",
-                  "10",
-                  "-c:v",
-                  "rawvideo",
-                  "-pix_fmt",
-                  "bgr24",
-                  "-c:a",
-                  "pcm_s16le",
-                  "-ac",
-                  "2",
-                  avi});
-    }
-    return avi;
+    return clip("clip.avi", 10, {"-c:v", "rawvideo", "-pix_fmt", "bgr24", "-c:a", "pcm_s16le"});
   }
   // 60 seconds of 16-bit stereo sound at 44.1 kHz.
   std::string wav() {
@@ -118,33 +71,29 @@ class BenchFolder {
   }
 
  private:
-  void makeMpeg4() {
-    runProgram({"ffmpeg",
-                "-nostdin",
-                "-v",
-                "error",
-                "-y",
-                "-f",
-                "lavfi",
-                "-i",
-                "testsrc2=size=640x480:rate=30",
-                "-f",
-                "lavfi",
-                "-i",
-                "sine=frequency=440:sample_rate=44100",
-                "-t",
-                std::to_string(kFrames / 30),
-                "-c:v",
-                "libx264",
-                "-crf",
-                "21",
-                "-pix_fmt",
-                "yuv420p",
-                "-c:a",
-                "aac",
-                "-ac",
-                "2",
-                file("clip.mp4")});
+  // 640 x 480 pictures at 30 frames per second and a stereo tone, made on the first call.
+  std::string clip(const std::string& name, int seconds, const std::vector<std::string>& codecs) {
+    const std::string path = file(name);
+    if (std::filesystem::exists(path)) return path;
+    std::vector<std::string> command = {"ffmpeg",
+                                        "-nostdin",
+                                        "-v",
+                                        "error",
+                                        "-y",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "testsrc2=size=640x480:rate=30",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "sine=frequency=440:sample_rate=44100",
+                                        "-t",
+                                        std::to_string(seconds)};
+    command.insert(command.end(), codecs.begin(), codecs.end());
+    command.insert(command.end(), {"-ac", "2", path});
+    runProgram(command);
+    return path;
   }
 
   std::filesystem::path path_;
