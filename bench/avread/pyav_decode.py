@@ -5,6 +5,7 @@ to_ndarray(format="rgb24") or left decoded, timed one run at a time on request.
     pyav_decode.py
     stdin: "PATH rgb24" or "PATH decode" per run  ->  stdout: "seconds frames" per run
 """
+import gc
 import sys
 import time
 
@@ -21,4 +22,8 @@ for request in sys.stdin:
             if mode == "rgb24":
                 frame.to_ndarray(format="rgb24")
             frames += 1
-    print(f"{time.perf_counter() - start:.6f} {frames}", flush=True)
+    elapsed = time.perf_counter() - start
+    # PyAV's containers sit in reference cycles: without a collection, each run's decoder with
+    # its frame threads' pictures stays (about 0.4 GB a 3840 x 2160 run). Outside the clock.
+    gc.collect()
+    print(f"{elapsed:.6f} {frames}", flush=True)
