@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -205,8 +206,18 @@ std::string probed(const std::string& file, bool video) {
   return text;
 }
 
+// The same codec and count, give or take one: a transcode holds the last picture for the step of
+// sound by which an AAC stream outlasts the pictures.
+bool sameStreams(const std::string& qx, const std::string& tool) {
+  const size_t qxComma = qx.find(','), toolComma = tool.find(',');
+  if (qxComma == std::string::npos || toolComma == std::string::npos) return false;
+  if (qx.substr(0, qxComma) != tool.substr(0, toolComma)) return false;
+  return std::llabs(std::atoll(qx.c_str() + qxComma + 1) -
+                    std::atoll(tool.c_str() + toolComma + 1)) <= 1;
+}
+
 // qx transcode IN OUT against the tool writing the same type from the same input, both checked
-// once with ffprobe: the same video codec and frame count (or audio codec and length).
+// once with ffprobe: the same video codec and frame count (or audio codec and length, in samples).
 void raceTranscode(benchmark::State& state, BenchFolder& folder, const std::string& input,
                    const std::string& extension, const std::vector<std::string>& toolCodecs,
                    bool video, int frames) {
@@ -218,7 +229,7 @@ void raceTranscode(benchmark::State& state, BenchFolder& folder, const std::stri
   runProgram({QX_BINARY, "transcode", input, qxOutput});
   runProgram(tool);
   const std::string qxStreams = probed(qxOutput, video), toolStreams = probed(toolOutput, video);
-  if (qxStreams != toolStreams) {
+  if (!sameStreams(qxStreams, toolStreams)) {
     throw std::runtime_error("qx wrote " + qxStreams + ", the tool " + toolStreams);
   }
   for (auto _ : state) {
