@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "media_files.h"
 #include "quarix/testing.h"
 
 namespace {
@@ -18,10 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Outcome = quarix::testing::ProgramRun;
 
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using quarix::testing::readFile;
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
@@ -164,6 +162,35 @@ TEST_F(CodegenCommandTest, ATranscodeOfTheProgramEqualsTheSimulationsAndTextsAre
   EXPECT_TRUE(readFile(folder_ / "copy.avi") == readFile(folder_ / "simulated.avi"));
 }
 
+// A packet the reader skips is the same warning in the program (printed at terminate) as in the
+// simulation, and neither fails.
+TEST_F(CodegenCommandTest, ASkippedPacketIsAWarningInTheProgramAsInTheSimulation) {
+  ASSERT_EQ(
+      in(folder_, qx() + " sim " + quoted(write("clip.json", patternAndToneModel("clip.avi"))))
+          .status,
+      0);
+  // The chunk of picture 2 claims 10 of its bytes.
+  std::string bytes = readFile(folder_ / "clip.avi");
+  const quarix::testing::PacketPlace picture =
+      quarix::testing::packetPlaces(folder_ / "clip.avi", "v").at(2);
+  bytes.replace(picture.position - 4, 4, std::string("\x0a\0\0\0", 4));
+  std::ofstream(folder_ / "clip.avi", std::ios::binary) << bytes;
+  const std::string skipped =
+      "1 video packet of 'clip.avi' could not be decoded and was skipped (the first: packet 3: ";
+  const fs::path model = write("transcode.json", readerModel(false, "1", "copy.avi"));
+  const Outcome simulation = in(folder_, qx() + " sim " + quoted(model));
+  EXPECT_EQ(simulation.status, 0) << simulation.out;
+  EXPECT_NE(simulation.out.find("warning: dspshared:system:libTerminateAvReadLibW: The media "
+                                "reader warns at the end of the run: " +
+                                skipped),
+            std::string::npos)
+      << simulation.out;
+  const fs::path program = generateAndBuild(model, folder_ / "code");
+  const Outcome run = runProgram(folder_, program);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.rfind("Warning: " + skipped, 0), 0u) << run.out;
+}
+
 TEST_F(CodegenCommandTest, AFailedCreatePrintsTheErrorUnloadsAndTheStepsDoNothing) {
   // Generation runs the block's start without starting the writer, so a name in a missing folder
   // is first met when the program runs.
@@ -177,9 +204,53 @@ TEST_F(CodegenCommandTest, AFailedCreatePrintsTheErrorUnloadsAndTheStepsDoNothin
   EXPECT_FALSE(fs::exists(folder_ / "no-such-folder"));
 }
 
+// Two writers of different compressors, fed by one pattern and one tone.
+const char* const kTwoWritersModel = R"j({"blocks": [
+   {"name": "first", "type": "avsinkblock", "parameters": ["first.avi", "mjpeg", 2, "pcm_alaw",
+      "Video and audio", 1, "AVI", "inherit", "RGB", "p", "c", "f", 75, 1]},
+   {"name": "second", "type": "avsinkblock", "parameters": ["second.avi", "png", 2, "pcm_mulaw",
+      "Video and audio", 1, "AVI", "inherit", "RGB", "p", "c", "f", 75, 1]},
+   {"name": "pattern", "type": "TestPattern", "parameters": {"size": [8, 12], "rate": 25}},
+   {"name": "tone", "type": "Tone", "parameters": {"sampleRate": 8000, "frameLength": 320,
+      "dataType": "int16"}}],
+ "lines": [{"from": "pattern:1", "to": "first:1"}, {"from": "tone:1", "to": "first:2"},
+           {"from": "pattern:1", "to": "second:1"}, {"from": "tone:1", "to": "second:2"}],
+ "stopTime": 0.2})j";
+
+TEST_F(CodegenCommandTest, EachGeneratedWriterKeepsItsOwnCompressors) {
+  const fs::path model = write("two.json", kTwoWritersModel);
+  const fs::path program = generateAndBuild(model, folder_ / "code");
+  const struct {
+    const char* how;
+    std::string command;
+  } runs[] = {
+      {"qx sim", qx() + " sim " + quoted(model)},
+      {"generated program", "LSAN_OPTIONS=suppressions=" + std::string(QUARIX_LSAN_SUPPRESSIONS) +
+                                " " + quoted(program)}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.how);
+    const fs::path folder = folder_ / (std::string("run-") + std::to_string(&r - runs));
+    const Outcome run = in(folder, r.command);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const struct {
+      const char* file;
+      const char* codecs;
+    } files[] = {{"first.avi", "mjpeg\npcm_alaw\n"}, {"second.avi", "png\npcm_mulaw\n"}};
+    for (const auto& f : files) {
+      SCOPED_TRACE(f.file);
+      const Outcome probe = in(folder,
+                               "ffprobe -v error -show_entries stream=codec_name -of "
+                               "csv=p=0 " +
+                                   std::string(f.file));
+      ASSERT_EQ(probe.status, 0) << probe.out;
+      EXPECT_EQ(probe.out, f.codecs);
+    }
+  }
+}
+
 // The generated output and initialize functions, driven step by step by a harness that reads
 // the flag outputs (the signals are statics of the program's one file).
-TEST_F(CodegenCommandTest, TheGeneratedEndOfLoopFlagFollowsItsOwnRule) {
+TEST_F(CodegenCommandTest, TheGeneratedEndOfLoopFlagRisesWhenTheLastPlayEnds) {
   ASSERT_EQ(
       in(folder_, qx() + " sim " + quoted(write("clip.json", patternAndToneModel("clip.avi"))))
           .status,

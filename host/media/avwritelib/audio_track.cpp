@@ -45,6 +45,13 @@ void storeSample(double x, int rawBits, uint8_t* target, size_t index) {
       reinterpret_cast<int32_t*>(target)[index] =
           clampRound<int32_t>(x * 2147483648.0, -2147483648.0, 2147483647.0);
     }
+  } else if constexpr (format == AV_SAMPLE_FMT_S64) {
+    // Below 1, x times 2^63 is at most 2^63 - 2^10: it fits.
+    reinterpret_cast<int64_t*>(target)[index] = x >= 1.0    ? std::numeric_limits<int64_t>::max()
+                                                : x <= -1.0 ? std::numeric_limits<int64_t>::min()
+                                                : std::isnan(x)
+                                                    ? 0
+                                                    : std::llrint(x * 9223372036854775808.0);
   } else if constexpr (format == AV_SAMPLE_FMT_FLT) {
     reinterpret_cast<float*>(target)[index] = static_cast<float>(x);
   } else {
@@ -64,6 +71,9 @@ bool withPackedFormat(AVSampleFormat format, F&& f) {
       return true;
     case AV_SAMPLE_FMT_S32:
       f(std::integral_constant<AVSampleFormat, AV_SAMPLE_FMT_S32>{});
+      return true;
+    case AV_SAMPLE_FMT_S64:
+      f(std::integral_constant<AVSampleFormat, AV_SAMPLE_FMT_S64>{});
       return true;
     case AV_SAMPLE_FMT_FLT:
       f(std::integral_constant<AVSampleFormat, AV_SAMPLE_FMT_FLT>{});
@@ -133,6 +143,7 @@ bool canStore(AVSampleFormat format) {
     case AV_SAMPLE_FMT_U8:
     case AV_SAMPLE_FMT_S16:
     case AV_SAMPLE_FMT_S32:
+    case AV_SAMPLE_FMT_S64:
     case AV_SAMPLE_FMT_FLT:
     case AV_SAMPLE_FMT_DBL:
       return true;
