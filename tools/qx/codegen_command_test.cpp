@@ -359,6 +359,28 @@ TEST_F(CodegenCommandTest, ModelsThatCannotBeGeneratedAreOneErrorLineAndWriteNot
   }
 }
 
+// The generated project builds optimised unless its user names a build type.
+TEST_F(CodegenCommandTest, TheGeneratedProjectIsOptimisedUnlessABuildTypeIsGiven) {
+  const fs::path code = folder_ / "code";
+  const Outcome generated = in(
+      folder_, qx() + " codegen " + quoted(write("model.json", patternAndToneModel("clip.avi"))) +
+                   " " + quoted(code));
+  ASSERT_EQ(generated.status, 0) << generated.out;
+  const struct {
+    const char* option;
+    const char* buildType;
+  } cases[] = {{"", "Release"}, {"-DCMAKE_BUILD_TYPE=Debug", "Debug"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.buildType);
+    const fs::path build = code / (std::string("build-") + c.buildType);
+    const Outcome configured = in(code, "cmake -S . -B " + quoted(build) + " -G Ninja " + c.option);
+    ASSERT_EQ(configured.status, 0) << configured.out;
+    EXPECT_NE(readFile(build / "CMakeCache.txt")
+                  .find(std::string("CMAKE_BUILD_TYPE:STRING=") + c.buildType + "\n"),
+              std::string::npos);
+  }
+}
+
 // The emitted C of two small models, reviewed once and kept, so that changes to it are seen.
 // QUARIX_UPDATE_GOLDEN=1 writes them anew.
 TEST_F(CodegenCommandTest, GeneratedCodeEqualsItsGoldenFile) {

@@ -218,6 +218,10 @@ TEST_F(TranscodeCommandTest, StreamsAsAskedOrAsTheNameSays) {
       {"", "out.m4a", false, true},
       {"", "out.m4v", true, false},
       {"--type wav --compressor pcm_s24le", "out.sound", false, true},
+      // --type as people type it: an extension, in any case.
+      {"--type m4a", "tune.m4a", false, true},
+      {"--type MP4", "film.mp4", true, true},
+      {"--type Avi", "clip2.avi", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.arguments) + " " + c.output);
@@ -253,7 +257,6 @@ TEST_F(TranscodeCommandTest, FailuresAreOneLineAndWriteNothing) {
       {"clip.avi clip.avi/out.wav", "error: dspshared:system:libCreateAvWriteLib: "},
       {"clip.avi out.mkv", "error: Quarix:transcode:unknownType: The extension of out.mkv "},
       {"clip.avi out.avi --type MKV", "error: Quarix:transcode:unknownType: 'MKV' "},
-      {"clip.avi out.m4a --type m4a", "error: Quarix:transcode:unknownType: 'm4a' "},
       {"clip.avi out.wav --video-only", "error: Quarix:transcode:noVideo: WAV files "},
       {"sound.wav out.avi --video-only", "error: Quarix:transcode:noVideo: sound.wav "},
       {"sound.wav out.m4v", "error: Quarix:transcode:noVideo: sound.wav "},

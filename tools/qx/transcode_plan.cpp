@@ -37,11 +37,9 @@ std::string fileTypeOf(const TranscodeRequest& request) {
     if (type.empty()) throw host_errors::transcode::unknownTypeOfName(request.output);
     return type;
   }
-  // M4A is a name of MPEG4 files holding sound alone, not a type of its own.
-  if (avsink::fileTypeCode(request.fileType) == 0 || avsink::isM4a(request.fileType)) {
-    throw host_errors::transcode::unknownType(request.fileType);
-  }
-  return upperCase(request.fileType);
+  const std::string type = avsink::fileTypeForTyped(request.fileType);
+  if (type.empty()) throw host_errors::transcode::unknownType(request.fileType);
+  return type;
 }
 
 // The reader's audio output type that holds the file's samples without loss: 64-bit integers
@@ -116,9 +114,10 @@ TranscodePlan planTranscode(quarix::Host& host, const TranscodeRequest& request)
   writer.fileName = request.output;
   writer.fileType = type;
   const bool typeTakesVideo = !writer.settings().isAudioOnlyFileType();
-  // An MPEG4 file named .m4a holds audio alone, one named .m4v video alone.
+  // An MPEG4 file named .m4a (or typed m4a) holds audio alone, one named .m4v video alone.
   const std::string extension = upperCase(std::filesystem::path(request.output).extension());
-  const bool soundName = type == "MPEG4" && extension == ".M4A";
+  const bool soundName =
+      type == "MPEG4" && (extension == ".M4A" || avsink::isM4a(request.fileType));
   const bool pictureName = type == "MPEG4" && extension == ".M4V";
   if (request.streams == TranscodeStreams::kVideoOnly && (!typeTakesVideo || soundName)) {
     throw host_errors::transcode::noVideoInType(soundName ? "M4A" : type);

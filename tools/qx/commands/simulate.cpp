@@ -13,6 +13,7 @@
 #include "exit_status.h"
 #include "option_fields.h"
 #include "quarix/extension.h"
+#include "replacing_file.h"
 
 namespace qx {
 namespace {
@@ -129,6 +130,7 @@ class SimulateCommand : public Command {
       throw UsageError{"--options cannot set Solver: give the solver with --solver"};
     }
     request_.data = readCsv(data_);
+    if (!out_.empty()) requireWritableFolderFor(out_);
     std::cerr << "simulating " << request_.model << " with " << request_.solver << " over "
               << request_.data.rows.size() << " samples...\n";
     const auto start = std::chrono::steady_clock::now();
