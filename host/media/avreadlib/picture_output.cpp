@@ -5,10 +5,7 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include "byte_transpose.h"
-#endif
-
+#include "column_planes.h"
 #include "media_source.h"
 #include "rgb_line_split.h"
 
@@ -22,7 +19,7 @@ namespace {
 using avwrite::SampleType;
 using avwrite::Storage;
 
-constexpr int kTile = 32;  // square tiles keep both sides of a transposing copy in cache
+constexpr int kTile = 32;  // lines a column strip takes at a time, both sides kept in cache
 
 // The output element standing for an 8-bit sample: the inverse of the writer's mapping, so that
 // every element written comes back exactly.
@@ -37,43 +34,12 @@ T levelOf(int byte, const SampleType& type) {
   }
 }
 
-#if defined(__SSE2__)
-// 8-bit samples, rows as picture lines: 16 x 16 tiles through the byte transpose (samples of
-// packed pixels gathered into a tile first); the edges are left to the element loop.
-void transposeBytes(const uint8_t* source, int linesize, int pixelStep, int width, int height,
-                    uint8_t* target, int& doneWidth, int& doneHeight) {
-  doneWidth = width & ~15;
-  doneHeight = height & ~15;
-  alignas(16) uint8_t tile[16 * 16];
-  __m128i columns[16];
-  for (int y = 0; y < doneHeight; y += 16) {
-    for (int x = 0; x < doneWidth; x += 16) {
-      const uint8_t* corner = source + static_cast<ptrdiff_t>(y) * linesize + x * pixelStep;
-      if (pixelStep == 1) {
-        avwrite::transposeByteTile(corner, static_cast<size_t>(linesize), columns);
-      } else {
-        for (int line = 0; line < 16; ++line) {
-          const uint8_t* in = corner + static_cast<ptrdiff_t>(line) * linesize;
-          for (int i = 0; i < 16; ++i) tile[line * 16 + i] = in[i * pixelStep];
-        }
-        avwrite::transposeByteTile(tile, 16, columns);
-      }
-      for (int i = 0; i < 16; ++i) {
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(target + static_cast<size_t>(x + i) * height + y),
-            columns[i]);
-      }
-    }
-  }
-}
-#endif
-
-// One plane of width x height samples, pixelStep bytes apart within a line, into `target`: lines
-// contiguous when the output's columns are picture lines, the samples of one picture column
-// contiguous when its rows are.
+// One plane of width x height samples, pixelStep bytes apart within a line, into `target` through
+// the level table: lines contiguous when the output's columns are picture lines, the samples of
+// one picture column contiguous when its rows are.
 template <typename T>
 void writePlane(const uint8_t* source, int linesize, int pixelStep, int width, int height,
-                bool rowsAreLines, const T* levels, bool identity, T* target) {
+                bool rowsAreLines, const T* levels, T* target) {
   if (!rowsAreLines) {
     for (int y = 0; y < height; ++y) {
       const uint8_t* line = source + static_cast<ptrdiff_t>(y) * linesize;
@@ -82,32 +48,18 @@ void writePlane(const uint8_t* source, int linesize, int pixelStep, int width, i
     }
     return;
   }
-  int doneWidth = 0, doneHeight = 0;
-#if defined(__SSE2__)
-  if constexpr (std::is_same_v<T, uint8_t>) {
-    if (identity) {
-      transposeBytes(source, linesize, pixelStep, width, height, target, doneWidth, doneHeight);
-    }
-  }
-#endif
-  (void)identity;
-  auto writeBlock = [&](int xBegin, int xEnd, int yBegin, int yEnd) {
-    for (int x0 = xBegin; x0 < xEnd; x0 += kTile) {
-      int x1 = std::min(xEnd, x0 + kTile);
-      for (int y0 = yBegin; y0 < yEnd; y0 += kTile) {
-        int y1 = std::min(yEnd, y0 + kTile);
-        for (int x = x0; x < x1; ++x) {
-          T* column = target + static_cast<size_t>(x) * height;
-          const uint8_t* sample = source + static_cast<ptrdiff_t>(x) * pixelStep;
-          for (int y = y0; y < y1; ++y) {
-            column[y] = levels[sample[static_cast<ptrdiff_t>(y) * linesize]];
-          }
+  forEachColumnStrip(width, height, [&](int begin, int end) {
+    for (int y0 = 0; y0 < height; y0 += kTile) {
+      const int y1 = std::min(height, y0 + kTile);
+      for (int x = begin; x < end; ++x) {
+        T* column = target + static_cast<size_t>(x) * height;
+        const uint8_t* sample = source + static_cast<ptrdiff_t>(x) * pixelStep;
+        for (int y = y0; y < y1; ++y) {
+          column[y] = levels[sample[static_cast<ptrdiff_t>(y) * linesize]];
         }
       }
     }
-  };
-  writeBlock(doneWidth, width, 0, height);       // right edge, every line
-  writeBlock(0, doneWidth, doneHeight, height);  // bottom edge under the tiles
+  });
 }
 
 }  // namespace
@@ -212,22 +164,19 @@ void PictureOutput::write(const std::array<void*, 3>& buffers) const {
   }
   bool identity = format_.sampleType.storage == Storage::Uint8;
   bool packed = format_.colour == PictureFormat::kRgb;
-  if (packed && identity && !format_.rowsArePictureLines) {
-    writeSplitLines(buffers);
+  if (identity) {
+    writeBytes(buffers);
     return;
   }
   avwrite::withStorage(format_.sampleType.storage, [&](auto zero) {
     using T = decltype(zero);
     const T* levels = reinterpret_cast<const T*>(levels_.data());
-    size_t planeElements = static_cast<size_t>(format_.width) * format_.height;
     for (int plane = 0; plane < format_.planeCount(); ++plane) {
-      T* target = format_.separateSignals ? static_cast<T*>(buffers[plane])
-                                          : static_cast<T*>(buffers[0]) + plane * planeElements;
       // RGB24 holds the three components of a pixel side by side.
       const uint8_t* source = packed ? picture_->data[0] + plane : picture_->data[plane];
       writePlane(source, picture_->linesize[packed ? 0 : plane], packed ? 3 : 1,
                  format_.planeWidth(plane), format_.height, format_.rowsArePictureLines, levels,
-                 identity, target);
+                 static_cast<T*>(outputPlane(buffers, plane, sizeof(T))));
     }
   });
 }
@@ -252,19 +201,46 @@ void PictureOutput::writePackedLines(void* buffer) const {
   });
 }
 
-// Each RGB24 line split into its three component lines in one pass.
-void PictureOutput::writeSplitLines(const std::array<void*, 3>& buffers) const {
-  size_t planeElements = static_cast<size_t>(format_.width) * format_.height;
+void* PictureOutput::outputPlane(const std::array<void*, 3>& buffers, int plane,
+                                 size_t elementSize) const {
+  if (format_.separateSignals) return buffers[plane];
+  const size_t planeBytes = static_cast<size_t>(format_.width) * format_.height * elementSize;
+  return static_cast<uint8_t*>(buffers[0]) + plane * planeBytes;
+}
+
+// 8-bit samples as they are: RGB24 split into planes (and transposed for rows as lines) in one
+// pass, the planes of intensity and YCbCr transposed or copied line by line.
+void PictureOutput::writeBytes(const std::array<void*, 3>& buffers) const {
   std::array<uint8_t*, 3> planes{};
-  for (int plane = 0; plane < 3; ++plane) {
-    planes[plane] = format_.separateSignals
-                        ? static_cast<uint8_t*>(buffers[plane])
-                        : static_cast<uint8_t*>(buffers[0]) + plane * planeElements;
+  for (int plane = 0; plane < format_.planeCount(); ++plane) {
+    planes[plane] = static_cast<uint8_t*>(outputPlane(buffers, plane, 1));
   }
-  for (int y = 0; y < format_.height; ++y) {
-    size_t offset = static_cast<size_t>(y) * format_.width;
-    splitRgbLine(picture_->data[0] + static_cast<ptrdiff_t>(y) * picture_->linesize[0],
-                 format_.width, {planes[0] + offset, planes[1] + offset, planes[2] + offset});
+  const int height = format_.height;
+  if (format_.colour == PictureFormat::kRgb) {
+    if (format_.rowsArePictureLines) {
+      transposeIntoColumns(picture_->data[0], picture_->linesize[0], 3, format_.width, height,
+                           planes);
+      return;
+    }
+    for (int y = 0; y < height; ++y) {
+      size_t offset = static_cast<size_t>(y) * format_.width;
+      splitRgbLine(picture_->data[0] + static_cast<ptrdiff_t>(y) * picture_->linesize[0],
+                   format_.width, {planes[0] + offset, planes[1] + offset, planes[2] + offset});
+    }
+    return;
+  }
+  for (int plane = 0; plane < format_.planeCount(); ++plane) {
+    const int width = format_.planeWidth(plane);
+    const uint8_t* source = picture_->data[plane];
+    const int linesize = picture_->linesize[plane];
+    if (format_.rowsArePictureLines) {
+      transposeIntoColumns(source, linesize, 1, width, height, {planes[plane], nullptr, nullptr});
+      continue;
+    }
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(planes[plane] + static_cast<size_t>(y) * width,
+                  source + static_cast<ptrdiff_t>(y) * linesize, width);
+    }
   }
 }
 

@@ -54,8 +54,10 @@ class PictureOutput {
   void write(const std::array<void*, 3>& buffers) const;
 
  private:
-  void writeSplitLines(const std::array<void*, 3>& buffers) const;  // 8-bit RGB, lines contiguous
-  void writePackedLines(void* buffer) const;                        // RGB pixels side by side
+  void writeBytes(const std::array<void*, 3>& buffers) const;  // uint8 outputs
+  // Where plane `plane` of the outputs begins, for elements of that size.
+  void* outputPlane(const std::array<void*, 3>& buffers, int plane, size_t elementSize) const;
+  void writePackedLines(void* buffer) const;  // RGB pixels side by side
 
   PictureFormat format_;
   avwrite::FramePtr picture_;

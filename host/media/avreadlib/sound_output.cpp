@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 #include "media_source.h"
 
@@ -17,18 +19,36 @@ namespace {
 using avwrite::SampleType;
 
 // The output element of a sample in [-1, 1]: the inverse of the writer's mapping, so that
-// integer samples come back exactly between integer types.
+// integer samples come back exactly between integer types. Integers are rounded half away from
+// zero, inline (std::round is a library call a sample); NaN is silence, as the writer takes it.
 template <typename T>
-T elementOf(double x, const SampleType& type) {
-  if constexpr (std::is_same_v<T, bool>) {
-    return x > 0.0;
-  } else {
-    if (!type.integerValued) return static_cast<T>(x);
-    double half = (type.high - type.low + 1) / 2;
-    double value = std::round(x * half + type.low + half);
-    return static_cast<T>(std::clamp(value, type.low, type.high));
+class ElementOf {
+ public:
+  explicit ElementOf(const SampleType& type)
+      : half_((type.high - type.low + 1) / 2),
+        offset_(type.low + half_),
+        low_(type.low),
+        high_(type.high),
+        integerValued_(type.integerValued) {}
+
+  T operator()(double x) const {
+    if constexpr (std::is_same_v<T, bool>) {
+      return x > 0.0;
+    } else {
+      if (!integerValued_) return static_cast<T>(x);
+      if (std::isnan(x)) x = 0.0;
+      // The bounds are whole numbers: clamping before rounding gives what rounding first would.
+      const double value = std::clamp(x * half_ + offset_, low_, high_);
+      const auto whole = static_cast<int64_t>(value);  // towards zero; exact remainder below
+      const double rest = value - static_cast<double>(whole);
+      return static_cast<T>(whole + (rest >= 0.5) - (rest <= -0.5));
+    }
   }
-}
+
+ private:
+  double half_, offset_, low_, high_;
+  bool integerValued_;
+};
 
 std::string describe(int rate, int channels) {
   return std::to_string(rate) + " Hz with " + std::to_string(channels) + " channel" +
@@ -134,11 +154,12 @@ void SoundOutput::write(void* buffer) {
   avwrite::withStorage(format_.sampleType.storage, [&](auto zero) {
     using T = decltype(zero);
     T* out = static_cast<T*>(buffer);
-    T silence = elementOf<T>(0.0, format_.sampleType);
+    const ElementOf<T> elementOf(format_.sampleType);
+    const T silence = elementOf(0.0);
     for (int c = 0; c < format_.channels; ++c) {
       const auto* samples = reinterpret_cast<const double*>(step_->extended_data[c]);
       T* column = out + static_cast<size_t>(c) * length;
-      for (int i = 0; i < available; ++i) column[i] = elementOf<T>(samples[i], format_.sampleType);
+      for (int i = 0; i < available; ++i) column[i] = elementOf(samples[i]);
       std::fill(column + available, column + length, silence);
     }
   });

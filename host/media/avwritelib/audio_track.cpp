@@ -1,8 +1,10 @@
 #include "audio_track.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -26,42 +28,80 @@ Out clampRound(double value, double low, double high) {
   return static_cast<Out>(std::llrint(value));
 }
 
-void storeSample(double x, AVSampleFormat format, int rawBits, uint8_t* target, size_t index) {
+// Stores a full-scale value as a sample of one packed format.
+template <AVSampleFormat format>
+void storeSample(double x, int rawBits, uint8_t* target, size_t index) {
+  if constexpr (format == AV_SAMPLE_FMT_U8) {
+    reinterpret_cast<uint8_t*>(target)[index] =
+        static_cast<uint8_t>(clampRound<int>(x * 128.0, -128, 127) + 128);
+  } else if constexpr (format == AV_SAMPLE_FMT_S16) {
+    reinterpret_cast<int16_t*>(target)[index] = clampRound<int16_t>(x * 32768.0, -32768, 32767);
+  } else if constexpr (format == AV_SAMPLE_FMT_S32) {
+    if (rawBits == 24) {
+      int32_t v = clampRound<int32_t>(x * 8388608.0, -8388608, 8388607);
+      reinterpret_cast<int32_t*>(target)[index] =
+          static_cast<int32_t>(static_cast<uint32_t>(v) << 8);
+    } else {
+      reinterpret_cast<int32_t*>(target)[index] =
+          clampRound<int32_t>(x * 2147483648.0, -2147483648.0, 2147483647.0);
+    }
+  } else if constexpr (format == AV_SAMPLE_FMT_S64) {
+    // Below 1, x times 2^63 is at most 2^63 - 2^10: it fits.
+    reinterpret_cast<int64_t*>(target)[index] = x >= 1.0    ? std::numeric_limits<int64_t>::max()
+                                                : x <= -1.0 ? std::numeric_limits<int64_t>::min()
+                                                : std::isnan(x)
+                                                    ? 0
+                                                    : std::llrint(x * 9223372036854775808.0);
+  } else if constexpr (format == AV_SAMPLE_FMT_FLT) {
+    reinterpret_cast<float*>(target)[index] = static_cast<float>(x);
+  } else {
+    reinterpret_cast<double*>(target)[index] = x;
+  }
+}
+
+// Calls f with the packed sample format as a compile-time constant; false for one it cannot store.
+template <typename F>
+bool withPackedFormat(AVSampleFormat format, F&& f) {
   switch (format) {
     case AV_SAMPLE_FMT_U8:
-      reinterpret_cast<uint8_t*>(target)[index] =
-          static_cast<uint8_t>(clampRound<int>(x * 128.0, -128, 127) + 128);
-      return;
+      f(std::integral_constant<AVSampleFormat, AV_SAMPLE_FMT_U8>{});
+      return true;
     case AV_SAMPLE_FMT_S16:
-      reinterpret_cast<int16_t*>(target)[index] = clampRound<int16_t>(x * 32768.0, -32768, 32767);
-      return;
+      f(std::integral_constant<AVSampleFormat, AV_SAMPLE_FMT_S16>{});
+      return true;
     case AV_SAMPLE_FMT_S32:
-      if (rawBits == 24) {
-        int32_t v = clampRound<int32_t>(x * 8388608.0, -8388608, 8388607);
-        reinterpret_cast<int32_t*>(target)[index] =
-            static_cast<int32_t>(static_cast<uint32_t>(v) << 8);
-      } else {
-        reinterpret_cast<int32_t*>(target)[index] =
-            clampRound<int32_t>(x * 2147483648.0, -2147483648.0, 2147483647.0);
-      }
-      return;
+      f(std::integral_constant<AVSampleFormat, AV_SAMPLE_FMT_S32>{});
+      return true;
     case AV_SAMPLE_FMT_S64:
-      // Below 1, x times 2^63 is at most 2^63 - 2^10: it fits.
-      reinterpret_cast<int64_t*>(target)[index] = x >= 1.0    ? std::numeric_limits<int64_t>::max()
-                                                  : x <= -1.0 ? std::numeric_limits<int64_t>::min()
-                                                  : std::isnan(x)
-                                                      ? 0
-                                                      : std::llrint(x * 9223372036854775808.0);
-      return;
+      f(std::integral_constant<AVSampleFormat, AV_SAMPLE_FMT_S64>{});
+      return true;
     case AV_SAMPLE_FMT_FLT:
-      reinterpret_cast<float*>(target)[index] = static_cast<float>(x);
-      return;
+      f(std::integral_constant<AVSampleFormat, AV_SAMPLE_FMT_FLT>{});
+      return true;
     case AV_SAMPLE_FMT_DBL:
-      reinterpret_cast<double*>(target)[index] = x;
-      return;
+      f(std::integral_constant<AVSampleFormat, AV_SAMPLE_FMT_DBL>{});
+      return true;
     default:
-      return;
+      return false;
   }
+}
+
+// Whether elements of type T are already samples of the packed format, value for value (the
+// conversion through full scale would give each back unchanged).
+template <typename T>
+bool isSampleOf(AVSampleFormat packed, int rawBits, const SampleType& type) {
+  const bool fullRange = type.low == static_cast<double>(std::numeric_limits<T>::lowest()) &&
+                         type.high == static_cast<double>(std::numeric_limits<T>::max());
+  if constexpr (std::is_same_v<T, uint8_t>) return packed == AV_SAMPLE_FMT_U8 && fullRange;
+  if constexpr (std::is_same_v<T, int16_t>) return packed == AV_SAMPLE_FMT_S16 && fullRange;
+  if constexpr (std::is_same_v<T, int32_t>) {
+    return packed == AV_SAMPLE_FMT_S32 && rawBits != 24 && fullRange;
+  }
+  if constexpr (std::is_same_v<T, float>) return packed == AV_SAMPLE_FMT_FLT && !type.integerValued;
+  if constexpr (std::is_same_v<T, double>) {
+    return packed == AV_SAMPLE_FMT_DBL && !type.integerValued;
+  }
+  return false;
 }
 
 bool takesSampleRate(const AVCodec* encoder, int rate) {
@@ -157,26 +197,42 @@ AVSampleFormat AudioFormat::describedSampleFormat() const {
 
 void convertSamples(const void* input, const AudioFormat& format, AVSampleFormat target,
                     int rawBits, uint8_t* const* planes) {
-  bool planar = av_sample_fmt_is_planar(target);
-  AVSampleFormat packed = av_get_packed_sample_fmt(target);
+  const bool planar = av_sample_fmt_is_planar(target);
+  const AVSampleFormat packed = av_get_packed_sample_fmt(target);
   const SampleType& type = format.sampleType;
-  double half = type.integerValued ? (type.high - type.low + 1) / 2 : 1.0;
-  double middle = type.integerValued ? type.low + half : 0.0;
-  size_t length = static_cast<size_t>(format.frameLength);
+  const double half = type.integerValued ? (type.high - type.low + 1) / 2 : 1.0;
+  const double middle = type.integerValued ? type.low + half : 0.0;
+  const size_t length = static_cast<size_t>(format.frameLength);
+  const size_t channels = static_cast<size_t>(format.channels);
   withStorage(type.storage, [&](auto zero) {
     using T = decltype(zero);
     const T* samples = static_cast<const T*>(input);
-    for (int c = 0; c < format.channels; ++c) {
-      const T* channel = samples + c * length;  // column-major: one channel per column
-      for (size_t i = 0; i < length; ++i) {
-        double x = unitValue(channel[i], middle, half);
+    if (isSampleOf<T>(packed, rawBits, type)) {
+      for (size_t c = 0; c < channels; ++c) {
+        const T* channel = samples + c * length;  // column-major: one channel per column
+        T* out = reinterpret_cast<T*>(planes[planar ? c : 0]);
         if (planar) {
-          storeSample(x, packed, rawBits, planes[c], i);
+          std::copy(channel, channel + length, out);
         } else {
-          storeSample(x, packed, rawBits, planes[0], i * format.channels + c);
+          for (size_t i = 0; i < length; ++i) out[i * channels + c] = channel[i];
         }
       }
+      return;
     }
+    withPackedFormat(packed, [&](auto constant) {
+      constexpr AVSampleFormat kFormat = decltype(constant)::value;
+      for (size_t c = 0; c < channels; ++c) {
+        const T* channel = samples + c * length;
+        for (size_t i = 0; i < length; ++i) {
+          const double x = unitValue(channel[i], middle, half);
+          if (planar) {
+            storeSample<kFormat>(x, rawBits, planes[c], i);
+          } else {
+            storeSample<kFormat>(x, rawBits, planes[0], i * channels + c);
+          }
+        }
+      }
+    });
   });
 }
 

@@ -18,6 +18,7 @@ inline void transposeLoadedByteTile(__m128i* lines) {
   __m128i next[16];
   // Four rounds, back and forth between the two arrays, end in lines.
   auto round = [](const __m128i* from, __m128i* to) {
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
       to[2 * i] = _mm_unpacklo_epi8(from[i], from[i + 8]);
       to[2 * i + 1] = _mm_unpackhi_epi8(from[i], from[i + 8]);

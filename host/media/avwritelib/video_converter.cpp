@@ -104,7 +104,12 @@ void convertPlane(const T* source, int width, int height, bool rowsAreLines, con
     for (int y = 0; y < height; ++y) {
       const T* line = source + static_cast<size_t>(y) * width;
       uint8_t* out = target + static_cast<size_t>(y) * linesize;
-      for (int x = 0; x < width; ++x) out[x] = map(line[x]);
+      // Bytes as they are: a copy, which the element loop would do a byte at a time.
+      if constexpr (std::is_same_v<T, uint8_t>) {
+        std::memcpy(out, line, static_cast<size_t>(width));
+      } else {
+        for (int x = 0; x < width; ++x) out[x] = map(line[x]);
+      }
     }
     return;
   }
@@ -199,7 +204,7 @@ AVPixelFormat VideoFormat::pixelFormat() const {
 }
 
 VideoConverter::VideoConverter(const VideoFormat& format)
-    : format_(format), picture_(allocateFrame()) {
+    : format_(format), picture_(allocateFrame()), view_(allocateFrame()) {
   picture_->format = format.pixelFormat();
   picture_->width = format.width;
   picture_->height = format.height;
@@ -207,29 +212,61 @@ VideoConverter::VideoConverter(const VideoFormat& format)
 }
 
 const AVFrame* VideoConverter::convert(const std::array<const void*, 3>& buffers) {
-  int planes = format_.planeCount();
+  checkBuffers(buffers);
+  // An encoder may still hold the last picture; it then gets a new buffer.
+  checkFfmpeg(av_frame_make_writable(picture_.get()), "Out of memory for a picture");
+  withStorage(format_.sampleType.storage, [&](auto zero) {
+    using T = decltype(zero);
+    ToByte<T> map(format_.sampleType);
+    for (int plane = 0; plane < format_.planeCount(); ++plane) {
+      const int target = targetPlane(plane);
+      convertPlane(reinterpret_cast<const T*>(planeBytes(buffers, plane, sizeof(T))),
+                   format_.planeWidth(plane), format_.height, format_.rowsArePictureLines, map,
+                   picture_->data[target], picture_->linesize[target]);
+    }
+  });
+  return picture_.get();
+}
+
+const AVFrame* VideoConverter::view(const std::array<const void*, 3>& buffers) {
+  if (format_.sampleType.storage != Storage::Uint8 || format_.rowsArePictureLines) return nullptr;
+  checkBuffers(buffers);
+  av_frame_unref(view_.get());
+  view_->format = format_.pixelFormat();
+  view_->width = format_.width;
+  view_->height = format_.height;
+  for (int plane = 0; plane < format_.planeCount(); ++plane) {
+    const int target = targetPlane(plane);
+    view_->data[target] = const_cast<uint8_t*>(planeBytes(buffers, plane, 1));
+    view_->linesize[target] = format_.planeWidth(plane);
+  }
+  // A reference that frees nothing, so that FFmpeg takes the frame as counted instead of copying
+  // it; the buffers stay the caller's.
+  view_->buf[0] = av_buffer_create(
+      view_->data[targetPlane(0)], static_cast<size_t>(format_.width) * format_.height,
+      [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+  if (!view_->buf[0]) throw WriteError("Out of memory for a picture");
+  return view_.get();
+}
+
+void VideoConverter::checkBuffers(const std::array<const void*, 3>& buffers) const {
   for (int plane = 0; plane < (format_.separateSignals ? 3 : 1); ++plane) {
     if (!buffers[plane])
       throw WriteError("The video input " + std::to_string(plane) + " is missing");
   }
-  // An encoder may still hold the last picture; it then gets a new buffer.
-  checkFfmpeg(av_frame_make_writable(picture_.get()), "Out of memory for a picture");
-  // GBRP keeps its planes in the order G, B, R.
+}
+
+const uint8_t* VideoConverter::planeBytes(const std::array<const void*, 3>& buffers, int plane,
+                                          size_t elementSize) const {
+  if (format_.separateSignals) return static_cast<const uint8_t*>(buffers[plane]);
+  const size_t planeBytes = static_cast<size_t>(format_.width) * format_.height * elementSize;
+  return static_cast<const uint8_t*>(buffers[0]) + plane * planeBytes;
+}
+
+// GBRP keeps its planes in the order G, B, R.
+int VideoConverter::targetPlane(int plane) const {
   static const int rgbTarget[] = {2, 0, 1};
-  withStorage(format_.sampleType.storage, [&](auto zero) {
-    using T = decltype(zero);
-    ToByte<T> map(format_.sampleType);
-    size_t planeElements = static_cast<size_t>(format_.width) * format_.height;
-    for (int plane = 0; plane < planes; ++plane) {
-      const T* source = format_.separateSignals
-                            ? static_cast<const T*>(buffers[plane])
-                            : static_cast<const T*>(buffers[0]) + plane * planeElements;
-      int target = format_.colour == VideoFormat::kRgb ? rgbTarget[plane] : plane;
-      convertPlane(source, format_.planeWidth(plane), format_.height, format_.rowsArePictureLines,
-                   map, picture_->data[target], picture_->linesize[target]);
-    }
-  });
-  return picture_.get();
+  return format_.colour == VideoFormat::kRgb ? rgbTarget[plane] : plane;
 }
 
 }  // namespace avwrite

@@ -42,10 +42,22 @@ class VideoConverter {
   // is read from buffers[0] alone; separate signals need all three. Throws WriteError for a
   // missing buffer.
   const AVFrame* convert(const std::array<const void*, 3>& buffers);
+  // The buffers themselves as the picture, without a copy, where they already hold it (8-bit
+  // samples with columns as picture lines); null otherwise. The frame points into the buffers and
+  // is valid while they are: for a conversion within the caller's step, never for an encoder
+  // that may keep frames. Throws WriteError as convert does.
+  const AVFrame* view(const std::array<const void*, 3>& buffers);
 
  private:
+  void checkBuffers(const std::array<const void*, 3>& buffers) const;
+  // Where plane `plane` of the input begins, for elements of that size.
+  const uint8_t* planeBytes(const std::array<const void*, 3>& buffers, int plane,
+                            size_t elementSize) const;
+  int targetPlane(int plane) const;  // of the picture, for a plane of the input
+
   VideoFormat format_;
   FramePtr picture_;
+  FramePtr view_;
 };
 
 }  // namespace avwrite

@@ -153,7 +153,10 @@ class EncodedVideoTrack : public IVideoTrack {
   }
 
   void write(const std::array<const void*, 3>& buffers) override {
-    const AVFrame* picture = converter_.convert(buffers);
+    // The scaler reads the step's buffers in place where it can; the encoder keeps frames, so
+    // it gets the converter's own picture.
+    const AVFrame* picture = scaler_ ? converter_.view(buffers) : nullptr;
+    if (!picture) picture = converter_.convert(buffers);
     if (scaler_) {
       checkFfmpeg(av_frame_make_writable(frame_.get()), "Out of memory for a picture");
       checkFfmpeg(sws_scale_frame(scaler_.get(), frame_.get(), picture),

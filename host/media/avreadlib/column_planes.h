@@ -1,0 +1,29 @@
+// Pictures into the host's column-major planes with rows as picture lines, the reader's default
+// layout: there the samples of one picture column are contiguous, so every plane is a transpose of
+// the decoded picture. That transpose is most of what this layout costs over the decoder, so the
+// picture is split into strips of columns over the processors (TBB), and 8-bit samples go through
+// 16 x 16 byte transposes, packed RGB24 split into its three planes in the same pass.
+//
+//   transposeIntoColumns(rgb, linesize, /*components=*/3, width, height, {red, green, blue});
+//   forEachColumnStrip(width, height, [&](int begin, int end) { ...columns [begin, end)... });
+//
+// Buffers are borrowed for the call; each plane holds width x height samples.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace avread {
+
+// Runs work(begin, end) over column ranges that cover [0, width), on a few threads where the
+// picture is large enough to pay for it. Every range but the last begins and ends on a multiple
+// of 16.
+void forEachColumnStrip(int width, int height, const std::function<void(int, int)>& work);
+
+// 8-bit samples, `components` to a pixel (1 for one plane, 3 for packed RGB24), lines `linesize`
+// bytes apart, into one plane per component.
+void transposeIntoColumns(const uint8_t* source, int linesize, int components, int width,
+                          int height, const std::array<uint8_t*, 3>& planes);
+
+}  // namespace avread
