@@ -61,6 +61,9 @@ quarix::Value simulationOptions(const char* solver, double fixedStep, double rel
       case OptionKind::kInterSample:
         value = vqCreateString("zoh");
         break;
+      case OptionKind::kSwitch:
+        value = vqCreateLogicalScalar(false);
+        break;
     }
     vqSetField(options.get(), std::size_t{0}, field.name, value);
   }

@@ -136,8 +136,59 @@ TEST_F(LoopsTest, AGridThatReachesTheLastSampleWithinRoundingRecordsIt) {
   ASSERT_TRUE(result.ok()) << outcome(result);
   EXPECT_NEAR(at(result.outputs[1].get(), 1, 0), std::pow(0.99, 100), 1e-14);
   EXPECT_NEAR(at(result.outputs[1].get(), 2, 0), std::pow(0.99, 200), 1e-14);
-  // The outputs are those of the last evaluation, at the start of the last step.
-  EXPECT_NEAR(at(result.outputs[0].get(), 2, 0), std::pow(0.99, 199), 1e-14);
+  // The outputs belong to the recorded state, not to the start of the last step.
+  EXPECT_NEAR(at(result.outputs[0].get(), 2, 0), std::pow(0.99, 200), 1e-14);
+}
+
+// y = (x1, t x2 + u): an output that is the state, and one that depends on time and input too.
+// Continuous: x1' = -x1 + u, x2' = x1 - x2; discrete: x(k + 1) = (x1 / 2 + u, x1 - x2).
+void registerObservedModel(quarix::Host& host) {
+  registerModel(host, "observed", 2, [](const ModelArguments& a, auto& dx, auto& y) {
+    const bool discrete = a.parameters[0] != 0;
+    dx[0] = discrete ? a.x[0] / 2 + a.u[0] : -a.x[0] + a.u[0];
+    dx[1] = a.x[0] - a.x[1];
+    y[0] = a.x[0];
+    y[1] = a.t * a.x[1] + a.u[0];
+  });
+}
+
+TEST_F(LoopsTest, EveryRowsOutputsAreThoseOfItsOwnTimeStatesAndInputs) {
+  registerObservedModel(host_);
+  // The input steps between samples; each row's held input is its own sample's.
+  const std::vector<std::vector<double>> rows = {{0, 0}, {0.5, 1}, {1, 1},  {1.5, -2},
+                                                 {2, 3}, {2.5, 3}, {3, 0.5}};
+  const char* solvers[] = {"ode1",
+                           "ode2",
+                           "ode3",
+                           "ode4",
+                           "ode5",
+                           "ode45",
+                           "ode23",
+                           "ode113",
+                           "ode15s",
+                           "ode23s",
+                           "ode23t",
+                           "ode23tb",
+                           "FixedStepDiscrete"};
+  for (const char* solver : solvers) {
+    for (const char* hold : {"zoh", "foh"}) {
+      SCOPED_TRACE(std::string(solver) + " " + hold);
+      const bool discrete = std::string(solver) == "FixedStepDiscrete";
+      auto result =
+          simulate(host_, "observed", matrixOf({{1}, {2}}),
+                   optionsFor(solver, {{"FixedStep", scalar(0.1)}, {"InterSample", text(hold)}}),
+                   matrixOf(rows), parameterCell({{discrete ? 1.0 : 0.0}}));
+      ASSERT_TRUE(result.ok()) << outcome(result);
+      const vqArray* y = result.outputs[0].get();
+      const vqArray* x = result.outputs[1].get();
+      for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(at(y, k, 0), at(x, k, 0));
+        // Fixed-step grid times are within 1e-9 of the sample times.
+        EXPECT_NEAR(at(y, k, 1), rows[k][0] * at(x, k, 1) + rows[k][1], 1e-8);
+      }
+    }
+  }
 }
 
 TEST_F(LoopsTest, VariableStepRecordsEveryOutputTime) {

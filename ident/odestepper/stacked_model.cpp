@@ -27,14 +27,16 @@ bool copyAllFinite(const double* from, std::size_t count, double* to) {
 }  // namespace
 
 StackedModel::StackedModel(const char* modelName, const SimulationInputs& inputs,
-                           const SimulationSizes& sizes, InterSample mode)
+                           const SimulationSizes& sizes, InterSample mode, ModelForm form)
     : sizes_(sizes),
       times_(vqGetPr(inputs.data)),
       hold_(inputs.data, mode),
       binding_(modelName),
-      call_(binding_, sizes.nx, sizes.nu, inputs.parameters, inputs.auxiliary),
+      call_(binding_, form, {sizes.nx, sizes.nsets, sizes.nu}, inputs.parameters, inputs.auxiliary),
       states_(sizes.stateCount()),
-      failed_(sizes.nsets) {
+      failed_(sizes.nsets),
+      evaluatedStates_(sizes.stateCount()),
+      scratch_(sizes.stateCount()) {
   const double* initial = vqGetPr(inputs.initialStates);
   for (std::size_t s = 0; s < sizes_.nsets; ++s) {
     std::copy_n(initial + sizes_.initialStateColumnOf(s) * sizes_.nx, sizes_.nx,
@@ -42,89 +44,129 @@ StackedModel::StackedModel(const char* modelName, const SimulationInputs& inputs
   }
   call_.time()[0] = times_[0];
   hold_.sampleAt(0, call_.inputs());
-  callSet(0, states_.data());
-  outputCount_ = call_.outputCount();
-  outputs_ = UtBuffer<double>(outputCount_ * sizes_.nsets);
-  for (std::size_t s = 0; s < sizes_.nsets; ++s) {
-    callSet(s, states_.data() + s * sizes_.nx);
-    std::copy_n(call_.outputResult(), outputCount_, outputs_.data() + s * outputCount_);
+  if (call_.form() == ModelForm::kAllSets) {
+    callAllSets();
+    outputCount_ = call_.outputCount();
+    outputs_ = UtBuffer<double>(outputCount_ * sizes_.nsets);
+    for (std::size_t s = 0; s < sizes_.nsets; ++s) copyOutputs(s);
+  } else {
+    callSet(0, states_.data());
+    outputCount_ = call_.outputCount();
+    outputs_ = UtBuffer<double>(outputCount_ * sizes_.nsets);
+    for (std::size_t s = 0; s < sizes_.nsets; ++s) {
+      callSet(s, states_.data() + s * sizes_.nx);
+      copyOutputs(s);
+    }
   }
   call_.releaseResults();
+  rememberEvaluation(times_[0]);
 }
 
 void StackedModel::callSet(std::size_t s, const double* x) {
   std::copy_n(x, sizes_.nx, call_.states());
-  callWithStatesSet(s);
-}
-
-void StackedModel::callWithStatesSet(std::size_t s) {
   call_.useParameterSet(s);
   call_.invoke();
 }
 
-bool StackedModel::resultIsFinite() const {
-  return allFinite(call_.stateResult(), sizes_.nx) && allFinite(call_.outputResult(), outputCount_);
+void StackedModel::callAllSets() {
+  std::copy_n(states_.data(), states_.size(), call_.states());
+  call_.invoke();
+}
+
+const double* StackedModel::stateResultOf(std::size_t s) const {
+  return call_.stateResult() + (call_.form() == ModelForm::kAllSets ? s * sizes_.nx : 0);
+}
+
+const double* StackedModel::outputResultOf(std::size_t s) const {
+  return call_.outputResult() + (call_.form() == ModelForm::kAllSets ? s * outputCount_ : 0);
 }
 
 void StackedModel::copyOutputs(std::size_t s) {
-  std::copy_n(call_.outputResult(), outputCount_, outputs_.data() + s * outputCount_);
+  std::copy_n(outputResultOf(s), outputCount_, outputs_.data() + s * outputCount_);
 }
 
-void StackedModel::derivatives(double t, std::size_t k, double* dx) {
-  const std::size_t nx = sizes_.nx;
-  call_.time()[0] = t;
-  hold_.inputsAt(t, k, call_.inputs());
-  for (std::size_t s = 0; s < sizes_.nsets; ++s) {
-    double* setDx = dx + s * nx;
-    if (failed_[s] || !copyAllFinite(states_.data() + s * nx, nx, call_.states())) {
-      markFailed(s);
-      std::fill_n(setDx, nx, 0.0);
-      continue;
+void StackedModel::rememberEvaluation(double t) {
+  evaluatedTime_ = t;
+  std::copy_n(states_.data(), states_.size(), evaluatedStates_.data());
+}
+
+bool StackedModel::wasEvaluatedAt(double t) const {
+  return t == evaluatedTime_ &&
+         std::equal(states_.data(), states_.data() + states_.size(), evaluatedStates_.data());
+}
+
+template <class Read>
+void StackedModel::forEachSetResult(Read read) {
+  if (call_.form() == ModelForm::kAllSets) {
+    // Every column goes to the model; only those of sets that have not failed are read back.
+    callAllSets();
+    for (std::size_t s = 0; s < sizes_.nsets; ++s) {
+      if (!failed_[s]) read(s);
     }
-    callWithStatesSet(s);
-    if (copyAllFinite(call_.stateResult(), nx, setDx) &&
-        allFinite(call_.outputResult(), outputCount_)) {
+    call_.releaseResults();
+    return;
+  }
+  for (std::size_t s = 0; s < sizes_.nsets; ++s) {
+    if (failed_[s]) continue;
+    callSet(s, states_.data() + s * sizes_.nx);
+    read(s);
+    call_.releaseResults();
+  }
+}
+
+void StackedModel::zeroFailedSets(double* dx) const {
+  for (std::size_t s = 0; s < sizes_.nsets; ++s) {
+    if (failed_[s]) std::fill_n(dx + s * sizes_.nx, sizes_.nx, 0.0);
+  }
+}
+
+void StackedModel::evaluate(double* dx) {
+  const std::size_t nx = sizes_.nx;
+  for (std::size_t s = 0; s < sizes_.nsets; ++s) {
+    if (!allFinite(states_.data() + s * nx, nx)) markFailed(s);
+  }
+  forEachSetResult([&](std::size_t s) {
+    if (copyAllFinite(stateResultOf(s), nx, dx + s * nx) &&
+        allFinite(outputResultOf(s), outputCount_)) {
       copyOutputs(s);
     } else {
       markFailed(s);  // its outputs stay those of its last good call
-      std::fill_n(setDx, nx, 0.0);
     }
-    call_.releaseResults();
-  }
+  });
+  zeroFailedSets(dx);
+  rememberEvaluation(call_.time()[0]);
+}
+
+void StackedModel::derivatives(double t, std::size_t k, double* dx) {
+  call_.time()[0] = t;
+  hold_.inputsAt(t, k, call_.inputs());
+  evaluate(dx);
+}
+
+void StackedModel::outputsAt(double t, std::size_t k) {
+  if (wasEvaluatedAt(t)) return;
+  derivatives(t, k, scratch_.data());
 }
 
 void StackedModel::derivativesForJacobian(double t, std::size_t k, double* dx) {
-  const std::size_t nx = sizes_.nx;
   call_.time()[0] = t;
   hold_.inputsAt(t, k, call_.inputs(), /*lookAhead=*/false);
-  for (std::size_t s = 0; s < sizes_.nsets; ++s) {
-    double* setDx = dx + s * nx;
-    if (failed_[s]) {
-      std::fill_n(setDx, nx, 0.0);
-      continue;
-    }
-    callSet(s, states_.data() + s * nx);
-    std::copy_n(call_.stateResult(), nx, setDx);
-    call_.releaseResults();
-  }
+  forEachSetResult(
+      [&](std::size_t s) { std::copy_n(stateResultOf(s), sizes_.nx, dx + s * sizes_.nx); });
+  zeroFailedSets(dx);
 }
 
 void StackedModel::discreteUpdate(double t, std::size_t k) {
-  const std::size_t nx = sizes_.nx;
   call_.time()[0] = t;
   hold_.sampleAt(k, call_.inputs());
-  for (std::size_t s = 0; s < sizes_.nsets; ++s) {
-    if (failed_[s]) continue;
-    double* x = states_.data() + s * nx;
-    callSet(s, x);
-    if (resultIsFinite()) {
-      std::copy_n(call_.stateResult(), nx, x);
+  forEachSetResult([&](std::size_t s) {
+    if (allFinite(stateResultOf(s), sizes_.nx) && allFinite(outputResultOf(s), outputCount_)) {
+      std::copy_n(stateResultOf(s), sizes_.nx, states_.data() + s * sizes_.nx);
       copyOutputs(s);
     } else {
       markFailed(s);  // it keeps its last states and outputs
     }
-    call_.releaseResults();
-  }
+  });
 }
 
 }  // namespace odestepper

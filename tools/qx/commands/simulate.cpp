@@ -59,6 +59,9 @@ Json defaultOptions(const std::string& solver) {
       case OptionKind::kInterSample:
         options[field.name] = "zoh";
         break;
+      case OptionKind::kSwitch:
+        options[field.name] = false;
+        break;
     }
   }
   return options;
