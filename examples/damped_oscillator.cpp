@@ -24,8 +24,9 @@ QX_MODULE_ENTRY void vokFunction(int nlhs, vqArray* plhs[], int nrhs, const vqAr
   const bool allSets = nrhs == 5;
   if ((nrhs != 6 && !allSets) || nlhs > 2) {
     vokErrMsgIdAndTxt("damped_oscillator:arguments",
-                      "Call as [dx, y] = damped_oscillator(t, x, u, stiffness, damping, aux), or "
-                      "[dX, Y] = damped_oscillator(t, X, u, P, aux) for all sets.");
+                      "damped_oscillator takes 2 parameters, stiffness and damping: call as [dx, "
+                      "y] = damped_oscillator(t, x, u, stiffness, damping, aux), or [dX, Y] = "
+                      "damped_oscillator(t, X, u, P, aux) for all sets.");
   }
   const std::size_t sets = vqGetN(prhs[1]);
   if (vqGetM(prhs[1]) != 2 || !isDoubleWithCount(prhs[1], 2 * sets)) {
@@ -33,7 +34,8 @@ QX_MODULE_ENTRY void vokFunction(int nlhs, vqArray* plhs[], int nrhs, const vqAr
   }
   if (allSets && !isDoubleWithCount(prhs[3], 2 * sets)) {
     vokErrMsgIdAndTxt("damped_oscillator:parameters",
-                      "P must be 2 x nsets: stiffness and damping of each set.");
+                      "damped_oscillator takes 2 parameters per set: P must be 2 x nsets, "
+                      "stiffness and damping of each set.");
   }
   const double* x = vqGetPr(prhs[1]);
   const double force = vqGetScalar(prhs[2]);  // 0 when there is no input

@@ -1,5 +1,5 @@
 // qx simulate MODEL --solver NAME [--x0 JSON] [--params JSON] [--aux JSON] [--options JSON]
-//             --data FILE.csv [--out FILE.csv]
+//             [--vectorized] --data FILE.csv [--out FILE.csv]
 #include "simulate.h"
 
 #include <CLI/CLI.hpp>
@@ -13,6 +13,7 @@
 #include "exit_status.h"
 #include "option_fields.h"
 #include "quarix/extension.h"
+#include "simulate_advice.h"
 
 namespace qx {
 namespace {
@@ -119,6 +120,8 @@ class SimulateCommand : public Command {
                        "Parameters (JSON cell, or an np x nsets matrix: one column per set)");
     command.add_option("--aux", aux_, "Auxiliary variables (JSON cell)");
     command.add_option("--options", options_, "Option fields that replace the defaults (JSON)");
+    command.add_flag("--vectorized", vectorized_,
+                     "The model takes all sets in one call (option Vectorized)");
     command.add_option("--data", data_, "CSV: time, then one column per input")->required();
     command.add_option("--out", out_, "Output CSV (standard output when absent)");
   }
@@ -131,11 +134,15 @@ class SimulateCommand : public Command {
     if (request_.options.contains(odestepper::optionField(odestepper::Option::kSolver).name)) {
       throw UsageError{"--options cannot set Solver: give the solver with --solver"};
     }
+    requireKnownOptionFields(request_.options);
+    if (vectorized_) {
+      request_.options[odestepper::optionField(odestepper::Option::kVectorized).name] = true;
+    }
     request_.data = readCsv(data_);
     std::cerr << "simulating " << request_.model << " with " << request_.solver << " over "
               << request_.data.rows.size() << " samples...\n";
     const auto start = std::chrono::steady_clock::now();
-    SimulationResult result = simulate(context, request_);
+    SimulationResult result = simulateExplained(context);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (out_.empty()) {
       writeSimulationCsv(result, request_.data, std::cout);
@@ -145,12 +152,21 @@ class SimulateCommand : public Command {
       writeSimulationCsv(result, request_.data, file);
       if (!file.flush()) throw host_errors::qx::cannotWrite(out_);
     }
+    reportFailedSets(result, request_.data, std::cerr);
     std::cerr << (result.interrupted ? "interrupted after " : "done in ") << elapsed.count() << " s"
               << (result.interrupted ? "; the rows recorded so far are kept" : "") << "\n";
     return result.interrupted ? kExitInterrupted : kExitSuccess;
   }
 
  private:
+  SimulationResult simulateExplained(Context& context) {
+    try {
+      return simulate(context, request_);
+    } catch (const quarix::HostError& error) {
+      throw withShapeAdvice(error, request_);
+    }
+  }
+
   static Json parseJson(const std::string& text, const char* option, Json absent) {
     if (text.empty()) return absent;
     try {
@@ -162,6 +178,7 @@ class SimulateCommand : public Command {
 
   SimulationRequest request_;
   std::string x0_, parameters_, aux_, options_, data_, out_;
+  bool vectorized_ = false;
 };
 
 }  // namespace
