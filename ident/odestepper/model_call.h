@@ -80,6 +80,7 @@ class ModelCall {
   double* time() { return dataOf(arguments_[0]); }
   // nx values per set the call covers: one set, or all of them.
   double* states() { return dataOf(arguments_[1]); }
+  const double* states() const { return dataOf(arguments_[1]); }
   double* inputs() { return dataOf(arguments_[2]); }
   // Makes the parameter arguments those of column set of the parameter cell: duplicates, made
   // once per set when the call object is built. Arguments are inputs, which no model may change,
@@ -91,6 +92,7 @@ class ModelCall {
   // values and that many outputs per set covered as real doubles, else kInvalidModelResult
   // (results released).
   void invoke();
+  bool hasResults() const { return results_[0] != nullptr; }
   const double* stateResult() const { return dataOf(results_[0]); }
   const double* outputResult() const { return dataOf(results_[1]); }
   // Outputs per set (ny).

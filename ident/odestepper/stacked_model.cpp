@@ -1,27 +1,35 @@
 #include "stacked_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 namespace odestepper {
 namespace {
 
-bool allFinite(const double* values, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!std::isfinite(values[i])) return false;
-  }
-  return true;
+// On the exponent bits, without branches, so that the loops vectorise over all sets' values: an
+// exponent of all ones (infinity or NaN) plus one carries into bit 63.
+std::uint64_t nonFiniteBit(double value) {
+  constexpr std::uint64_t kExponent = 0x7ff0000000000000;
+  return (std::bit_cast<std::uint64_t>(value) & kExponent) + (std::uint64_t{1} << 52);
 }
 
-// Copies count values (a few states or derivatives) and tells whether all were finite: one pass
-// and no library call, since it runs for every set at every evaluation.
+bool allFinite(const double* values, std::size_t count) {
+  std::uint64_t seen = 0;
+  for (std::size_t i = 0; i < count; ++i) seen |= nonFiniteBit(values[i]);
+  return (seen >> 63) == 0;
+}
+
+// Copies count values and tells whether all were finite: one pass and no library call, since it
+// runs for every set at every evaluation.
 bool copyAllFinite(const double* from, std::size_t count, double* to) {
-  bool finite = true;
+  std::uint64_t seen = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    finite &= std::isfinite(from[i]);
+    seen |= nonFiniteBit(from[i]);
     to[i] = from[i];
   }
-  return finite;
+  return (seen >> 63) == 0;
 }
 
 }  // namespace
@@ -35,7 +43,7 @@ StackedModel::StackedModel(const char* modelName, const SimulationInputs& inputs
       call_(binding_, form, {sizes.nx, sizes.nsets, sizes.nu}, inputs.parameters, inputs.auxiliary),
       states_(sizes.stateCount()),
       failed_(sizes.nsets),
-      evaluatedStates_(sizes.stateCount()),
+      evaluatedStates_(form == ModelForm::kPerSet ? sizes.stateCount() : 0),
       scratch_(sizes.stateCount()) {
   const double* initial = vqGetPr(inputs.initialStates);
   for (std::size_t s = 0; s < sizes_.nsets; ++s) {
@@ -68,9 +76,10 @@ void StackedModel::callSet(std::size_t s, const double* x) {
   call_.invoke();
 }
 
-void StackedModel::callAllSets() {
-  std::copy_n(states_.data(), states_.size(), call_.states());
+bool StackedModel::callAllSets() {
+  const bool finite = copyAllFinite(states_.data(), states_.size(), call_.states());
   call_.invoke();
+  return finite;
 }
 
 const double* StackedModel::stateResultOf(std::size_t s) const {
@@ -85,21 +94,26 @@ void StackedModel::copyOutputs(std::size_t s) {
   std::copy_n(outputResultOf(s), outputCount_, outputs_.data() + s * outputCount_);
 }
 
+// In the all-sets form the call's state argument still holds the states of the evaluation.
 void StackedModel::rememberEvaluation(double t) {
   evaluatedTime_ = t;
-  std::copy_n(states_.data(), states_.size(), evaluatedStates_.data());
+  if (call_.form() == ModelForm::kPerSet) {
+    std::copy_n(states_.data(), states_.size(), evaluatedStates_.data());
+  }
 }
 
 bool StackedModel::wasEvaluatedAt(double t) const {
+  const double* evaluated =
+      call_.form() == ModelForm::kAllSets ? call_.states() : evaluatedStates_.data();
   return t == evaluatedTime_ &&
-         std::equal(states_.data(), states_.data() + states_.size(), evaluatedStates_.data());
+         std::equal(states_.data(), states_.data() + states_.size(), evaluated);
 }
 
 template <class Read>
 void StackedModel::forEachSetResult(Read read) {
   if (call_.form() == ModelForm::kAllSets) {
     // Every column goes to the model; only those of sets that have not failed are read back.
-    callAllSets();
+    if (!call_.hasResults()) callAllSets();
     for (std::size_t s = 0; s < sizes_.nsets; ++s) {
       if (!failed_[s]) read(s);
     }
@@ -120,8 +134,27 @@ void StackedModel::zeroFailedSets(double* dx) const {
   }
 }
 
+bool StackedModel::readAllSetsAtOnce(double* dx) {
+  const std::size_t n = states_.size(), outputs = outputs_.size();
+  // The copies are undone by the per-set reading when this returns false.
+  if (anyFailed_ || !copyAllFinite(call_.stateResult(), n, dx) ||
+      !allFinite(call_.outputResult(), outputs)) {
+    return false;
+  }
+  std::copy_n(call_.outputResult(), outputs, outputs_.data());
+  call_.releaseResults();
+  return true;
+}
+
 void StackedModel::evaluate(double* dx) {
   const std::size_t nx = sizes_.nx;
+  if (call_.form() == ModelForm::kAllSets) {
+    // Most evaluations: no set has failed and none fails now, so every value is read in one go.
+    if (callAllSets() && readAllSetsAtOnce(dx)) {
+      rememberEvaluation(call_.time()[0]);
+      return;
+    }
+  }
   for (std::size_t s = 0; s < sizes_.nsets; ++s) {
     if (!allFinite(states_.data() + s * nx, nx)) markFailed(s);
   }
@@ -154,6 +187,7 @@ void StackedModel::derivativesForJacobian(double t, std::size_t k, double* dx) {
   forEachSetResult(
       [&](std::size_t s) { std::copy_n(stateResultOf(s), sizes_.nx, dx + s * sizes_.nx); });
   zeroFailedSets(dx);
+  evaluatedTime_ = std::numeric_limits<double>::quiet_NaN();  // the call saw perturbed states
 }
 
 void StackedModel::discreteUpdate(double t, std::size_t k) {

@@ -57,16 +57,23 @@ class StackedModel {
   // Evaluates every set from the state vector, with time and inputs already in the call: dx
   // (n values; zero for failed sets) and the outputs of the sets that stay finite.
   void evaluate(double* dx);
-  // Calls the model for the sets that have not failed (once per set, or once for all of them)
-  // and hands each to read(s) while its result is there.
+  // Calls the model for the sets that have not failed (once per set, or once for all of them,
+  // unless that call's results are already there) and hands each to read(s) while its result is
+  // there.
   template <class Read>
   void forEachSetResult(Read read);
   void zeroFailedSets(double* dx) const;
   // Calls the model for set s with states x (nx values).
   void callSet(std::size_t s, const double* x);
-  // One call for all sets, from the state vector.
-  void callAllSets();
-  void markFailed(std::size_t s) { failed_[s] = 1; }
+  // One call for all sets, from the state vector; whether all states were finite.
+  bool callAllSets();
+  void markFailed(std::size_t s) {
+    failed_[s] = 1;
+    anyFailed_ = true;
+  }
+  // In the all-sets form, with the call's results there: when no set has failed and every result
+  // is finite, copies all derivatives and outputs, releases the results and returns true.
+  bool readAllSetsAtOnce(double* dx);
   void copyOutputs(std::size_t s);
   // Set s's part of the latest result.
   const double* stateResultOf(std::size_t s) const;
@@ -84,9 +91,10 @@ class StackedModel {
   std::size_t outputCount_ = 0;
   UtBuffer<double> outputs_;
   UtBuffer<std::uint8_t> failed_;
+  bool anyFailed_ = false;
   double evaluatedTime_ = 0;
-  UtBuffer<double> evaluatedStates_;
-  UtBuffer<double> scratch_;  // derivatives nobody asked for
+  UtBuffer<double> evaluatedStates_;  // per-set form only
+  UtBuffer<double> scratch_;          // derivatives nobody asked for
 };
 
 }  // namespace odestepper
