@@ -12,8 +12,11 @@
 
 #include "exit_status.h"
 #include "option_fields.h"
+#include "ovmpi/ovmpi.h"
 #include "quarix/extension.h"
+#include "replacing_file.h"
 #include "simulate_advice.h"
+#include "simulate_sweep.h"
 
 namespace qx {
 namespace {
@@ -138,19 +141,30 @@ class SimulateCommand : public Command {
     if (vectorized_) {
       request_.options[odestepper::optionField(odestepper::Option::kVectorized).name] = true;
     }
-    request_.data = readCsv(data_);
-    std::cerr << "simulating " << request_.model << " with " << request_.solver << " over "
-              << request_.data.rows.size() << " samples...\n";
     const auto start = std::chrono::steady_clock::now();
-    SimulationResult result = simulateExplained(context);
+    SimulationResult result;
+    if (const MPI_Comm comm = ovmpi::getDefaultComm(); comm != MPI_COMM_NULL) {
+      SweepOutcome sweep =
+          explained([&] { return simulateOnRanks(context, request_, data_, comm); });
+      if (!sweep.result) return sweep.exitStatus;
+      result = std::move(*sweep.result);
+      request_.data = std::move(sweep.data);
+    } else {
+      request_.data = readCsv(data_);
+      std::cerr << "simulating " << request_.model << " with " << request_.solver << " over "
+                << request_.data.rows.size() << " samples...\n";
+      result = explained([&] { return simulate(context, request_); });
+    }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (out_.empty()) {
       writeSimulationCsv(result, request_.data, std::cout);
     } else {
-      std::ofstream file(out_);
-      if (!file) throw host_errors::qx::cannotWrite(out_);
-      writeSimulationCsv(result, request_.data, file);
-      if (!file.flush()) throw host_errors::qx::cannotWrite(out_);
+      writeReplacing(out_, [&](const std::filesystem::path& temporary) {
+        std::ofstream file(temporary);
+        if (!file) throw host_errors::qx::cannotWrite(out_);
+        writeSimulationCsv(result, request_.data, file);
+        if (!file.flush()) throw host_errors::qx::cannotWrite(out_);
+      });
     }
     reportFailedSets(result, request_.data, std::cerr);
     std::cerr << (result.interrupted ? "interrupted after " : "done in ") << elapsed.count() << " s"
@@ -159,9 +173,11 @@ class SimulateCommand : public Command {
   }
 
  private:
-  SimulationResult simulateExplained(Context& context) {
+  // What run() returns, with shape advice on its errors.
+  template <class Run>
+  auto explained(Run run) -> decltype(run()) {
     try {
-      return simulate(context, request_);
+      return run();
     } catch (const quarix::HostError& error) {
       throw withShapeAdvice(error, request_);
     }
@@ -213,22 +229,37 @@ CsvTable readCsv(const std::filesystem::path& file) {
   return table;
 }
 
-SimulationResult simulate(Context& context, const SimulationRequest& request) {
+SimulationInputs simulationInputs(const SimulationRequest& request) {
   Json options = defaultOptions(request.solver);
   for (const auto& [field, value] : request.options.items()) options[field] = value;
   options[odestepper::optionField(odestepper::Option::kSolver).name] = request.solver;  // it wins
-  std::vector<quarix::Value> inputs;
-  inputs.emplace_back(vqCreateString(request.model.c_str()));
-  inputs.push_back(valueFromJson(request.x0));
-  inputs.push_back(valueFromJson(options));
-  inputs.push_back(dataValue(request.data));
-  inputs.push_back(parameterValue(request.parameters));
-  inputs.push_back(request.aux.empty() ? quarix::Value(vqCreateCellMatrix(0, 0))
-                                       : valueFromJson(request.aux));
-  quarix::CallResult call = context.host.call("odestepper", inputs, 3);
+  SimulationInputs inputs;
+  inputs.model = quarix::Value(vqCreateString(request.model.c_str()));
+  inputs.x0 = valueFromJson(request.x0);
+  inputs.options = valueFromJson(options);
+  inputs.data = dataValue(request.data);
+  inputs.parameters = parameterValue(request.parameters);
+  inputs.aux =
+      request.aux.empty() ? quarix::Value(vqCreateCellMatrix(0, 0)) : valueFromJson(request.aux);
+  return inputs;
+}
+
+SimulationResult simulate(Context& context, SimulationInputs inputs) {
+  std::vector<quarix::Value> values;
+  values.push_back(std::move(inputs.model));
+  values.push_back(std::move(inputs.x0));
+  values.push_back(std::move(inputs.options));
+  values.push_back(std::move(inputs.data));
+  values.push_back(std::move(inputs.parameters));
+  values.push_back(std::move(inputs.aux));
+  quarix::CallResult call = context.host.call("odestepper", values, 3);
   call.throwIfFailed();
   return SimulationResult{std::move(call.outputs[0]), std::move(call.outputs[1]),
                           std::move(call.outputs[2]), utIsInterruptPending()};
+}
+
+SimulationResult simulate(Context& context, const SimulationRequest& request) {
+  return simulate(context, simulationInputs(request));
 }
 
 void writeSimulationCsv(const SimulationResult& result, const CsvTable& data, std::ostream& out) {
