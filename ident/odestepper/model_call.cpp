@@ -54,9 +54,12 @@ ModelError describeModelException() {
   }
 }
 
+bool isRealDouble(const vqArray* value) {
+  return value != nullptr && value->classId == vqDOUBLE_CLASS && !vqIsComplex(value);
+}
+
 bool isRealDoubleWithCount(const vqArray* value, std::size_t count) {
-  return value != nullptr && value->classId == vqDOUBLE_CLASS && !vqIsComplex(value) &&
-         vqGetNumberOfElements(value) == count;
+  return isRealDouble(value) && vqGetNumberOfElements(value) == count;
 }
 
 }  // namespace
@@ -170,11 +173,10 @@ void ModelCall::invoke() {
 }
 
 void ModelCall::checkResults() {
-  const std::size_t outputs = results_[1] == nullptr ? 0 : vqGetNumberOfElements(results_[1]);
-  const std::size_t expectedOutputs = outputCount_ ? *outputCount_ * columns_ : outputs;
-  const bool valid = isRealDoubleWithCount(results_[0], nx_ * columns_) && results_[1] != nullptr &&
-                     isRealDoubleWithCount(results_[1], expectedOutputs) &&
-                     expectedOutputs % columns_ == 0;
+  const bool outputsAreDoubles = isRealDouble(results_[1]);
+  const std::size_t outputs = outputsAreDoubles ? vqGetNumberOfElements(results_[1]) : 0;
+  const bool valid = isRealDoubleWithCount(results_[0], nx_ * columns_) && outputsAreDoubles &&
+                     (outputCount_ ? outputs == *outputCount_ * columns_ : outputs % columns_ == 0);
   if (!valid) {
     releaseResults();
     raise(messages::kInvalidModelResult);

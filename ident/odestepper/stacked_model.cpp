@@ -32,6 +32,11 @@ bool copyAllFinite(const double* from, std::size_t count, double* to) {
   return (seen >> 63) == 0;
 }
 
+// A few values (one set's states or outputs) without a library call.
+void copySmall(const double* from, std::size_t count, double* to) {
+  for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+}
+
 }  // namespace
 
 StackedModel::StackedModel(const char* modelName, const SimulationInputs& inputs,
@@ -71,7 +76,7 @@ StackedModel::StackedModel(const char* modelName, const SimulationInputs& inputs
 }
 
 void StackedModel::callSet(std::size_t s, const double* x) {
-  std::copy_n(x, sizes_.nx, call_.states());
+  copySmall(x, sizes_.nx, call_.states());
   call_.useParameterSet(s);
   call_.invoke();
 }
@@ -91,7 +96,7 @@ const double* StackedModel::outputResultOf(std::size_t s) const {
 }
 
 void StackedModel::copyOutputs(std::size_t s) {
-  std::copy_n(outputResultOf(s), outputCount_, outputs_.data() + s * outputCount_);
+  copySmall(outputResultOf(s), outputCount_, outputs_.data() + s * outputCount_);
 }
 
 // In the all-sets form the call's state argument still holds the states of the evaluation.
