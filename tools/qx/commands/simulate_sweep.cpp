@@ -281,10 +281,16 @@ SweepOutcome simulateOnRanks(Context& context, const SimulationRequest& request,
     MPI_Isend(&word, 1, MPI_INT, r, kStopTag, comm, &stops.back());
   }
   const bool hasSets = own.result.has_value();
-  // Lowest failed rank, lowest and (negated) highest output count, (negated) interrupt.
-  int mins[4] = {own.error ? rank : ranks, hasSets ? static_cast<int>(own.ny) : INT_MAX,
-                 hasSets ? -static_cast<int>(own.ny) : INT_MAX, own.interrupted ? -1 : 0};
-  MPI_Allreduce(MPI_IN_PLACE, mins, 4, MPI_INT, MPI_MIN, comm);
+  const int rows = static_cast<int>(own.data.rows.size());
+  // Lowest failed rank, (negated) interrupt, and the lowest and (negated) highest output count
+  // and data row count: the gathers need the same on every rank.
+  int mins[6] = {own.error ? rank : ranks,
+                 own.interrupted ? -1 : 0,
+                 hasSets ? static_cast<int>(own.ny) : INT_MAX,
+                 hasSets ? -static_cast<int>(own.ny) : INT_MAX,
+                 rows,
+                 -rows};
+  MPI_Allreduce(MPI_IN_PLACE, mins, 6, MPI_INT, MPI_MIN, comm);
   int tellers = tellsOthers ? 1 : 0;
   MPI_Allreduce(MPI_IN_PLACE, &tellers, 1, MPI_INT, MPI_SUM, comm);
   for (int left = tellers - (tellsOthers ? 1 : 0) - own.receivedStops; left > 0; --left) {
@@ -308,14 +314,17 @@ SweepOutcome simulateOnRanks(Context& context, const SimulationRequest& request,
     std::string text = receiveText(failedRank, comm);
     throw quarix::HostError(std::move(identifier), text + where);
   }
-  if (mins[3] < 0) {
+  if (mins[1] < 0) {
     if (rank != 0) return {std::nullopt, {}, kExitInterrupted};
-    quarix::setInterruptPending(true);  // the exit status of an interrupt, also on rank 0
     throw host_errors::qx::interruptedSweep();
   }
-  if (mins[1] != INT_MAX && mins[1] != -mins[2]) {
+  const bool outputsDiffer = mins[2] != INT_MAX && mins[2] != -mins[3];
+  if (outputsDiffer || mins[4] != -mins[5]) {
     if (rank != 0) return {std::nullopt, {}, kExitFailure};
-    throw host_errors::qx::sweepOutputCounts(mins[1], -mins[2]);
+    if (outputsDiffer) {
+      throw host_errors::qx::sweepMismatch("the model's outputs per set", mins[2], -mins[3]);
+    }
+    throw host_errors::qx::sweepMismatch("the data rows", mins[4], -mins[5]);
   }
   // Every rank agrees on the sizes: rank 0 always has sets, and tells the others.
   unsigned long sizes[2] = {own.nx, own.ny};
