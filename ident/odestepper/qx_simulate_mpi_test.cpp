@@ -96,14 +96,11 @@ TEST_F(QxSimulateMpiTest, RanksGiveTheOneRankColumns) {
   } cases[] = {
       {"ode4, sets over ranks",
        "damped_oscillator --solver ode4 --x0 '[[1],[0.5]]' " + elevenSets(), 0},
-      {"ode4, a column of states per set",
-       "damped_oscillator --solver ode4 --x0 '[[1,2,3],[0,0,1]]' --params '[[4,9,1],[0.5,1,0]]'",
-       0},
       {"discrete, all-sets form",
        "damped_oscillator --solver FixedStepDiscrete --vectorized --x0 '[[1],[0]]' " + elevenSets(),
        0},
-      {"ode45, a tolerance per state",
-       "damped_oscillator --solver ode45 --x0 '[[1],[0]]' --params '[[4,9,1],[0.5,1,0]]' "
+      {"ode45, a column of states and tolerances per set",
+       "damped_oscillator --solver ode45 --x0 '[[1,2,3],[0,0,1]]' --params '[[4,9,1],[0.5,1,0]]' "
        "--options '{\"RelTol\": 1e-8, \"AbsTol\": [1e-10,1e-10,1e-9,1e-9,1e-10,1e-10]}'",
        1e-6},
       {"ode45, each block its own steps",
