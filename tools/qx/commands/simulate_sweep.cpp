@@ -123,6 +123,7 @@ struct RankOutcome {
   std::size_t sets = 0;        // of the whole sweep
   std::size_t nx = 0, ny = 0;  // of a result with sets
   CsvTable data;
+  std::optional<SimulationResult> whole;  // rank 0: the arrays the gathers fill
 };
 
 void sendText(const std::string& text, MPI_Comm comm) {
@@ -162,6 +163,15 @@ RankOutcome solveBlock(Context& context, const SimulationRequest& request,
       outcome.ny = vqGetN(outcome.result->outputs.get()) / block.count;
       if (outcome.result->interrupted) outcome.result.reset();
     }
+    // Rank 0 always has sets; its arrays for every set exist before any rank sends, so that
+    // running out of memory is a failure like any other.
+    if (rank == 0 && outcome.result) {
+      const std::size_t m = local.data.rows.size();
+      outcome.whole =
+          SimulationResult{requireCreated(vqCreateDoubleMatrix(m, outcome.ny * sets, vqREAL)),
+                           requireCreated(vqCreateDoubleMatrix(m, outcome.nx * sets, vqREAL)),
+                           requireCreated(vqCreateLogicalMatrix(sets, 1)), false};
+    }
     outcome.data = std::move(local.data);
   } catch (const quarix::HostError& error) {
     outcome.error = error;
@@ -200,23 +210,20 @@ SimulationResult gatherResult(RankOutcome& own, std::size_t sets, std::size_t nx
   };
   SimulationResult whole;
   const bool root = rank == 0;
-  if (root) {
-    whole.outputs = requireCreated(vqCreateDoubleMatrix(m, ny * sets, vqREAL));
-    whole.states = requireCreated(vqCreateDoubleMatrix(m, nx * sets, vqREAL));
-    whole.failed = requireCreated(vqCreateLogicalMatrix(sets, 1));
-  }
+  if (root) whole = std::move(*own.whole);
+  // A rank without sets has no result: it sends nothing but takes part in the gathers.
   const int count = blockSets[rank];
-  const auto gatherColumns = [&](const quarix::Value& mine, const quarix::Value& all,
-                                 std::size_t perSet) {
-    MPI_Gatherv(count > 0 ? vqGetPr(mine.get()) : nullptr, count * static_cast<int>(perSet), column,
-                root ? vqGetPr(all.get()) : nullptr, scaled(blockSets, perSet).data(),
-                scaled(firstSets, perSet).data(), column, 0, comm);
+  const SimulationResult* result = count > 0 ? &*own.result : nullptr;
+  const auto gatherColumns = [&](const quarix::Value SimulationResult::*part, std::size_t perSet) {
+    MPI_Gatherv(result ? vqGetPr((result->*part).get()) : nullptr, count * static_cast<int>(perSet),
+                column, root ? vqGetPr((whole.*part).get()) : nullptr,
+                scaled(blockSets, perSet).data(), scaled(firstSets, perSet).data(), column, 0,
+                comm);
   };
-  const SimulationResult& result = *own.result;
-  gatherColumns(result.outputs, whole.outputs, ny);
-  gatherColumns(result.states, whole.states, nx);
+  gatherColumns(&SimulationResult::outputs, ny);
+  gatherColumns(&SimulationResult::states, nx);
   std::vector<unsigned char> flags(count);
-  for (int s = 0; s < count; ++s) flags[s] = vqGetLogicals(result.failed.get())[s] ? 1 : 0;
+  for (int s = 0; s < count; ++s) flags[s] = vqGetLogicals(result->failed.get())[s] ? 1 : 0;
   std::vector<unsigned char> allFlags(root ? sets : 0);
   MPI_Gatherv(flags.data(), count, MPI_UNSIGNED_CHAR, allFlags.data(), blockSets.data(),
               firstSets.data(), MPI_UNSIGNED_CHAR, 0, comm);
@@ -329,12 +336,6 @@ SweepOutcome simulateOnRanks(Context& context, const SimulationRequest& request,
   // Every rank agrees on the sizes: rank 0 always has sets, and tells the others.
   unsigned long sizes[2] = {own.nx, own.ny};
   MPI_Bcast(sizes, 2, MPI_UNSIGNED_LONG, 0, comm);
-  if (!own.result) {
-    // A rank without sets sends nothing but takes part in the gathers.
-    own.result = SimulationResult{requireCreated(vqCreateDoubleMatrix(0, 0, vqREAL)),
-                                  requireCreated(vqCreateDoubleMatrix(0, 0, vqREAL)),
-                                  requireCreated(vqCreateLogicalMatrix(0, 1)), false};
-  }
   SimulationResult whole = gatherResult(own, own.sets, sizes[0], sizes[1], rank, ranks, comm);
   if (rank != 0) return {std::nullopt, {}, kExitSuccess};
   return {std::move(whole), std::move(own.data), kExitSuccess};
