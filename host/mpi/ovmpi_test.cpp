@@ -9,14 +9,17 @@ namespace {
 // MPI starts once per process, so the whole life of the runtime is one test.
 TEST(Ovmpi, DefaultCommIsTheWorldOnlyWhileTheRuntimeLives) {
   EXPECT_EQ(ovmpi::getDefaultComm(), MPI_COMM_NULL);
+  EXPECT_EQ(ovmpi::workerLabel(), "");
   {
     ovmpi::Runtime runtime;
     EXPECT_EQ(ovmpi::getDefaultComm(), MPI_COMM_WORLD);
+    EXPECT_EQ(ovmpi::workerLabel(), "[worker 1/1] ");
     int provided = MPI_THREAD_SINGLE;
     MPI_Query_thread(&provided);
     EXPECT_GE(provided, MPI_THREAD_SERIALIZED);
   }
   EXPECT_EQ(ovmpi::getDefaultComm(), MPI_COMM_NULL);
+  EXPECT_EQ(ovmpi::workerLabel(), "");
 }
 
 TEST(Ovmpi, LaunchIsSeenInTheLaunchersVariables) {

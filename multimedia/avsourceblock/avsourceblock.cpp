@@ -325,14 +325,21 @@ QX_BLOCK_CALLBACK void mdlOutputs(SysObjAdaptorBlock* S, int) {
   }
   if (!ports.endOfLoop) return;
   std::uint8_t* endOfLoop = flagOutput(S, ports.endOfLoopPort());
-  *endOfLoop = nextEndOfLoop(*static_cast<std::uint32_t*>(ssGetDWork(S, kLoopCount)), *endOfLoop,
-                             *endOfFile != 0, choices.timesToPlay);
+  *endOfLoop =
+      nextEndOfLoop(*static_cast<std::uint32_t*>(ssGetDWork(S, kLoopCount)), *endOfLoop,
+                    *endOfFile != 0, loopSettings(choices.playRepeatedly, choices.timesToPlay));
 }
 
 QX_BLOCK_CALLBACK void mdlTerminate(SysObjAdaptorBlock* S) {
   if (ssGetNumDWork(S) <= 0 || ssGetDWork(S, kHostLibWork) == nullptr) return;
   HostLib* lib = hostLib(S);
+  // Whatever failed before was reported then; the text of terminate says what the run skipped.
+  GetErrorBuffer(lib)[0] = '\0';
   LibTerminate(lib);
+  if (IsErrorSet(GetErrorBuffer(lib))) {
+    lib->errorMessage[HOSTLIB_ERROR_SIZE - 1] = '\0';
+    BlockSupport::dspWarning(msg::libTerminateAvReadLibW(std::string(GetErrorBuffer(lib))));
+  }
   LibDestroy(lib, 0);
   DestroyHostLibrary(lib);
 }

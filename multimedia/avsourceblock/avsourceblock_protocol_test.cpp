@@ -246,9 +246,10 @@ TEST_F(ReaderBlockTest, TheEndOfLoopCountsEveryEndOfFileTheLibraryReports) {
     bool endOfFileOutput;
     const char* endOfLoop;
   } cases[] = {
-      // With play repeatedly off the library is told of one play, yet the limit is index 7's.
-      {"into the end-of-file output", true, "000000011111111"},
-      {"into a flag of the block's own", false, "000000011111111"},
+      // With play repeatedly off the file plays once, whatever index 7 says: the flag rises at
+      // the first end of file, as in generated code.
+      {"into the end-of-file output", true, "000111111111111"},
+      {"into a flag of the block's own", false, "000111111111111"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

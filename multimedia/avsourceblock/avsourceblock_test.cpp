@@ -4,6 +4,8 @@
 // against FFmpeg's own decoding.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -52,6 +54,17 @@ std::string flagsOf(const vqArray* recording) {
     flags += vqGetElementAsDouble(recording, i) != 0 ? '1' : '0';
   }
   return flags;
+}
+
+// The RGB pictures (RGB24, line by line) a recorder of a one-signal uint8 RGB output kept.
+std::vector<std::vector<uint8_t>> rgbPicturesOf(const vqArray* recording, int width, int height) {
+  const std::vector<uint8_t> pictures = bytesOf(recording);
+  const size_t page = static_cast<size_t>(width) * height * 3;
+  std::vector<std::vector<uint8_t>> rgb;
+  for (size_t at = 0; at + page <= pictures.size(); at += page) {
+    rgb.push_back(avread::testing::rgb24(&pictures[at], width, height));
+  }
+  return rgb;
 }
 
 class ReaderBlockOnFiles : public ::testing::Test {
@@ -199,13 +212,12 @@ TEST_F(ReaderBlockOnFiles, Mpeg4PicturesComeBackWithin30DbOfWhatWentIn) {
   dialog.endOfFileOutput = true;
   const RunResult result = quarix::sim::run(recordedModel(dialog, frames));
   ASSERT_TRUE(result.ok()) << summary(result);
-  const std::vector<uint8_t> pictures = bytesOf(result.recordings.at("video0").get());
-  const size_t page = static_cast<size_t>(width) * height * 3;
-  ASSERT_EQ(pictures.size(), frames * page);
+  const auto pictures = rgbPicturesOf(result.recordings.at("video0").get(), width, height);
+  ASSERT_EQ(pictures.size(), static_cast<size_t>(frames));
   for (int f = 0; f < frames; ++f) {
     SCOPED_TRACE("frame " + std::to_string(f));
-    const std::vector<uint8_t> rgb = avread::testing::rgb24(&pictures[f * page], width, height);
-    EXPECT_GE(avwrite::testing::psnr(rgb, avwrite::testing::expectedRgb(width, height, 3, f, true)),
+    EXPECT_GE(avwrite::testing::psnr(pictures[f],
+                                     avwrite::testing::expectedRgb(width, height, 3, f, true)),
               30.0);
   }
   EXPECT_EQ(flagsOf(result.recordings.at("endOfFile").get()), "00001");
@@ -221,7 +233,16 @@ TEST_F(ReaderBlockOnFiles, EndOfFileAndEndOfLoopOverPlaysAndReinitialisations) {
     const char* shown;  // the frame each step shows
     const char* endOfFile;
     const char* endOfLoop;
+    bool playRepeatedly = true;
   } cases[] = {
+      {"play repeatedly off: one play, the flag rises at its end of file whatever the count",
+       3,
+       true,
+       {},
+       "012333333333333",
+       "000100000000000",
+       "000111111111111",
+       false},
       {"three plays: the flag rises on the third end of file and stays",
        3,
        true,
@@ -263,7 +284,7 @@ TEST_F(ReaderBlockOnFiles, EndOfFileAndEndOfLoopOverPlaysAndReinitialisations) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ReaderDialog dialog = dialogFor(path);
-    dialog.playRepeatedly = true;
+    dialog.playRepeatedly = c.playRepeatedly;
     dialog.timesToPlay = c.times;
     dialog.endOfFileOutput = c.endOfFileOutput;
     dialog.endOfLoopOutput = true;
@@ -322,6 +343,44 @@ TEST_F(ReaderBlockOnFiles, VideoOnlyFromAFileWithAudioStepsAtTheFrameRate) {
 
 // A YUY2 file 641 wide made by the ffmpeg tool: luma 640 wide and chroma 320, each the samples of
 // FFmpeg's own planar 4:2:2 decoding with the last column dropped.
+// Files that stamp time in milliseconds, with the frame rate mediainfo gives: every step shows
+// its own frame of the ffmpeg tool's decoding (the nearest of it and its neighbours), once.
+TEST_F(ReaderBlockOnFiles, MillisecondStampsThroughMediainfoShowEveryFrameOnce) {
+  // mediainfo probes these files with a module that links FFmpeg and is unloaded after the call;
+  // FFmpeg's own unloading leaves a stale thread-local block that LeakSanitizer trips over at
+  // exit, so the reader library (resident once loaded) holds FFmpeg from the start.
+  ASSERT_NE(dlopen(AVREADLIB_PATH, RTLD_NOW), nullptr) << dlerror();
+  const quarix::testing::MediaFolder media;
+  const int width = 32, height = 24, frames = 24;
+  for (const char* rate : {"30", "30000/1001"}) {
+    SCOPED_TRACE(rate);
+    const auto clip =
+        media.make("clip.flv", std::string("-f lavfi -i \"nullsrc=s=32x24:r=") + rate +
+                                   ",geq=lum='mod(N*53+X*4\\,256)':cb=128:cr="
+                                   "128\" -frames:v 24 -q:v 2");
+    const std::vector<std::string> decoded =
+        quarix::testing::decodedRgbFrames(media, "clip.rgb", clip, width, height);
+    ASSERT_EQ(decoded.size(), static_cast<size_t>(frames));
+    ReaderDialog dialog = dialogFor(clip.string());
+    dialog.endOfFileOutput = true;
+    const RunResult result = quarix::sim::run(recordedModel(dialog, frames));
+    ASSERT_TRUE(result.ok()) << summary(result);
+    const auto pictures = rgbPicturesOf(result.recordings.at("video0").get(), width, height);
+    ASSERT_EQ(pictures.size(), static_cast<size_t>(frames));
+    for (int k = 0; k < frames; ++k) {
+      auto psnrTo = [&](int f) {
+        return avwrite::testing::psnr(pictures[k],
+                                      std::vector<uint8_t>(decoded[f].begin(), decoded[f].end()));
+      };
+      const double own = psnrTo(k);
+      EXPECT_GE(own, 30) << "step " << k;
+      if (k > 0) EXPECT_GT(own, psnrTo(k - 1)) << "step " << k;
+      if (k + 1 < frames) EXPECT_GT(own, psnrTo(k + 1)) << "step " << k;
+    }
+    EXPECT_EQ(flagsOf(result.recordings.at("endOfFile").get()), std::string(frames - 1, '0') + "1");
+  }
+}
+
 TEST_F(ReaderBlockOnFiles, AYuy2File641WideReadAsYCbCr) {
   const quarix::testing::MediaFolder media;
   const auto clip = media.make(
@@ -362,28 +421,48 @@ TEST_F(ReaderBlockOnFiles, AYuy2File641WideReadAsYCbCr) {
 }
 
 // Faults: each a clear error of the block, never a crash, with the steps before it delivered.
+// A packet that cannot be decoded is skipped, with a warning at the end that counts it; a file cut
+// short is an error after the pictures before the cut, and nothing already reported comes again
+// as a warning.
 TEST_F(ReaderBlockOnFiles, DamagedAndTruncatedFilesDeliverTheFramesBeforeTheFaultThenSayWhy) {
+  const std::string path = folder_.file("clip.avi");
   const struct {
     const char* what;
     void (*damage)(std::string& bytes);
-    long long stepsBefore;  // steps delivered whole
+    const char* shown;  // the picture each recorded step shows
     const char* endOfFile;
-    const char* text;
+    std::string error;  // the run's, "" when it succeeds
+    std::string warning;
   } cases[] = {
       {"truncated inside picture 3",
-       [](std::string& bytes) { bytes.resize(avread::testing::frameChunk(bytes, 3) + 8 + 100); }, 3,
-       "001", "The video packet 4 of '"},
+       [](std::string& bytes) { bytes.resize(avread::testing::frameChunk(bytes, 3) + 8 + 100); },
+       "012", "000",
+       "dspshared:system:libOutAvReadLib: The media reader failed while reading: '" + path +
+           "' ends early: its video stops after 4 of the 6 frames its header declares (the file "
+           "is truncated or damaged)",
+       "dspshared:system:libTerminateAvReadLibW: The media reader warns at the end of the run: 1 "
+       "video packet of '" +
+           path + "' could not be decoded and was skipped (the first: packet 4: "},
+      {"truncated before picture 3",
+       [](std::string& bytes) { bytes.resize(avread::testing::frameChunk(bytes, 3)); }, "012",
+       "000",
+       "dspshared:system:libOutAvReadLib: The media reader failed while reading: '" + path +
+           "' ends early: its video stops after 3 of the 6 frames its header declares (the file "
+           "is truncated or damaged)",
+       ""},
       {"picture 2's chunk claims 10 of its bytes",
        [](std::string& bytes) {
          const size_t chunk = avread::testing::frameChunk(bytes, 2);
          bytes[chunk + 4] = 10;
          bytes[chunk + 5] = 0;
        },
-       2, "00", "The video packet 3 of '"},
+       "011345", "000001", "",
+       "dspshared:system:libTerminateAvReadLibW: The media reader warns at the end of the run: 1 "
+       "video packet of '" +
+           path + "' could not be decoded and was skipped (the first: packet 3: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = folder_.file("clip.avi");
     ASSERT_EQ(avread::testing::writeVideo(path, kLayouts[0], MM_DTYPE_UINT8, 16, 8, 6), "");
     std::string bytes = avread::testing::readBytes(path);
     c.damage(bytes);
@@ -391,18 +470,29 @@ TEST_F(ReaderBlockOnFiles, DamagedAndTruncatedFilesDeliverTheFramesBeforeTheFaul
     ReaderDialog dialog = dialogFor(path);
     dialog.endOfFileOutput = true;
     const RunResult result = quarix::sim::run(recordedModel(dialog, 6));
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error->block, "reader");
-    EXPECT_EQ(result.error->identifier, "dspshared:system:libOutAvReadLib");
-    EXPECT_NE(result.error->text.find(c.text + path + "' cannot be decoded"), std::string::npos)
-        << result.error->text;
-    EXPECT_EQ(result.stepsRun, c.stepsBefore);
-    std::vector<uint8_t> expected;
-    for (int f = 0; f < c.stepsBefore; ++f) {
-      const std::vector<uint8_t> picture = pictureBuffer(16, 8, 3, MM_DTYPE_UINT8, f, false);
-      expected.insert(expected.end(), picture.begin(), picture.end());
+    EXPECT_EQ(result.error ? result.error->block + ": " + result.error->identifier + ": " +
+                                 result.error->text
+                           : "",
+              c.error.empty() ? "" : "reader: " + c.error);
+    std::string warnings;
+    for (const auto& w : result.warnings) warnings += w.identifier + ": " + w.text + "\n";
+    if (c.warning.empty()) {
+      EXPECT_EQ(warnings, "");
+    } else {
+      EXPECT_EQ(warnings.rfind(c.warning, 0), 0u) << warnings;
     }
-    EXPECT_EQ(bytesOf(result.recordings.at("video0").get()), expected);
+    const std::vector<uint8_t> pictures = bytesOf(result.recordings.at("video0").get());
+    std::string shown;
+    const size_t page = 16 * 8 * 3;
+    for (size_t at = 0; at + page <= pictures.size(); at += page) {
+      const std::vector<uint8_t> picture(pictures.begin() + at, pictures.begin() + at + page);
+      char frame = '?';
+      for (int f = 0; f < 6; ++f) {
+        if (picture == pictureBuffer(16, 8, 3, MM_DTYPE_UINT8, f, false)) frame = '0' + f;
+      }
+      shown += frame;
+    }
+    EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(flagsOf(result.recordings.at("endOfFile").get()), c.endOfFile);
   }
 }

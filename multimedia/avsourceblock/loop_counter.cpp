@@ -1,18 +1,14 @@
 #include "loop_counter.h"
 
-#include <cmath>
-
-#include "reader_settings.h"
-
 namespace avsource {
 
 std::uint8_t nextEndOfLoop(std::uint32_t& loopCount, std::uint8_t current, bool endOfFile,
-                           double timesToPlay) {
-  if (std::isinf(timesToPlay)) return 0;
+                           const LoopSettings& plays) {
+  if (plays.playForever != 0) return 0;
   if (!endOfFile) return current;
   ++loopCount;
-  const auto plays = static_cast<std::uint32_t>(toInt64(timesToPlay) - 1) + 1u;
-  return loopCount >= plays ? 1 : 0;
+  const std::uint32_t limit = static_cast<std::uint32_t>(plays.repeatCount) + 1u;
+  return loopCount >= limit ? 1 : 0;
 }
 
 }  // namespace avsource

@@ -1,18 +1,21 @@
 // The end-of-loop flag: counts the ends of file the run-time library reports and raises the flag
-// once the plays asked for are complete. Lives in the block's "LoopCount" work vector and its
-// end-of-loop output; both are the caller's.
+// once the file has played for the last time. Lives in the block's "LoopCount" work vector and
+// its end-of-loop output; both are the caller's.
 //
-//   *endOfLoop = nextEndOfLoop(*loopCount, *endOfLoop, endOfFile != 0, timesToPlay);
+//   *endOfLoop = nextEndOfLoop(*loopCount, *endOfLoop, endOfFile != 0, loopSettings(...));
 #pragma once
 
 #include <cstdint>
 
+#include "reader_settings.h"
+
 namespace avsource {
 
-// An infinite timesToPlay: always 0. Otherwise at an end of file the count goes up and the flag
-// becomes whether the count has reached n (timesToPlay truncated; unsigned 32-bit arithmetic);
-// between ends of file the flag keeps its value.
+// The plays are those the library is told of, so that the flag rises on the step of the last
+// play's end of file, in the simulation as in generated code: playing forever, always 0;
+// otherwise at an end of file the count goes up and the flag becomes whether it has reached
+// repeatCount + 1 (unsigned 32-bit arithmetic); between ends of file the flag keeps its value.
 std::uint8_t nextEndOfLoop(std::uint32_t& loopCount, std::uint8_t current, bool endOfFile,
-                           double timesToPlay);
+                           const LoopSettings& plays);
 
 }  // namespace avsource

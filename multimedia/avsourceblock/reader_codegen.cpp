@@ -160,4 +160,5 @@ void ZEBCG_AvReadLib::generateEndOfLoop(const CG::Value& endOfFile, const CG::Va
   endIf();
 }
 
-void ZEBCG_AvReadLib::generateTerminateFcn() { generateLibraryTerminate(); }
+// The reader's terminate text says what the run skipped: a warning.
+void ZEBCG_AvReadLib::generateTerminateFcn() { generateLibraryTerminate(/*textIsWarning=*/true); }

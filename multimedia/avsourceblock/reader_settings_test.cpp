@@ -99,18 +99,22 @@ TEST(ReaderSettingsTest, ToInt64SaturatesWhereAPlainConversionIsUndefined) {
   EXPECT_EQ(toInt64(-1e30), INT64_MIN);
 }
 
-TEST(LoopCounterTest, FlagRisesWhenThePlaysAreCompleteAndStays) {
+TEST(LoopCounterTest, FlagRisesWhenTheLastPlayEndsAndStays) {
   const struct {
     const char* what;
+    bool repeatedly;
     double times;
     const char* endsOfFile;  // one character a step: 1 an end of file
     const char* flags;       // the expected end-of-loop output
   } cases[] = {
-      {"three plays", 3, "0010010010010", "0000000011111"},
-      {"one play", 1, "0100", "0111"},
-      {"forever", INFINITY, "1111", "0000"},
-      {"zero plays: the limit wraps to 0", 0, "0010", "0011"},
-      {"2.5 plays count as 2", 2.5, "1010", "0011"},
+      {"three plays", true, 3, "0010010010010", "0000000011111"},
+      {"one play", true, 1, "0100", "0111"},
+      {"forever", true, INFINITY, "1111", "0000"},
+      {"zero plays: the limit wraps to 0", true, 0, "0010", "0011"},
+      {"2.5 plays count as 2", true, 2.5, "1010", "0011"},
+      {"play repeatedly off: the first end of file, whatever the count", false, 3, "0010010",
+       "0011111"},
+      {"play repeatedly off with an infinite count: one play too", false, INFINITY, "0101", "0111"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,7 +122,7 @@ TEST(LoopCounterTest, FlagRisesWhenThePlaysAreCompleteAndStays) {
     std::uint8_t flag = 0;
     std::string flags;
     for (const char* e = c.endsOfFile; *e; ++e) {
-      flag = nextEndOfLoop(count, flag, *e == '1', c.times);
+      flag = nextEndOfLoop(count, flag, *e == '1', loopSettings(c.repeatedly, c.times));
       flags += static_cast<char>('0' + flag);
     }
     EXPECT_EQ(flags, c.flags);

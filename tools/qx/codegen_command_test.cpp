@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "media_files.h"
 #include "quarix/testing.h"
 
 namespace {
@@ -18,10 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Outcome = quarix::testing::ProgramRun;
 
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using quarix::testing::readFile;
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
@@ -164,6 +162,35 @@ TEST_F(CodegenCommandTest, ATranscodeOfTheProgramEqualsTheSimulationsAndTextsAre
   EXPECT_TRUE(readFile(folder_ / "copy.avi") == readFile(folder_ / "simulated.avi"));
 }
 
+// A packet the reader skips is the same warning in the program (printed at terminate) as in the
+// simulation, and neither fails.
+TEST_F(CodegenCommandTest, ASkippedPacketIsAWarningInTheProgramAsInTheSimulation) {
+  ASSERT_EQ(
+      in(folder_, qx() + " sim " + quoted(write("clip.json", patternAndToneModel("clip.avi"))))
+          .status,
+      0);
+  // The chunk of picture 2 claims 10 of its bytes.
+  std::string bytes = readFile(folder_ / "clip.avi");
+  const quarix::testing::PacketPlace picture =
+      quarix::testing::packetPlaces(folder_ / "clip.avi", "v").at(2);
+  bytes.replace(picture.position - 4, 4, std::string("\x0a\0\0\0", 4));
+  std::ofstream(folder_ / "clip.avi", std::ios::binary) << bytes;
+  const std::string skipped =
+      "1 video packet of 'clip.avi' could not be decoded and was skipped (the first: packet 3: ";
+  const fs::path model = write("transcode.json", readerModel(false, "1", "copy.avi"));
+  const Outcome simulation = in(folder_, qx() + " sim " + quoted(model));
+  EXPECT_EQ(simulation.status, 0) << simulation.out;
+  EXPECT_NE(simulation.out.find("warning: dspshared:system:libTerminateAvReadLibW: The media "
+                                "reader warns at the end of the run: " +
+                                skipped),
+            std::string::npos)
+      << simulation.out;
+  const fs::path program = generateAndBuild(model, folder_ / "code");
+  const Outcome run = runProgram(folder_, program);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.rfind("Warning: " + skipped, 0), 0u) << run.out;
+}
+
 TEST_F(CodegenCommandTest, AFailedCreatePrintsTheErrorUnloadsAndTheStepsDoNothing) {
   // Generation runs the block's start without starting the writer, so a name in a missing folder
   // is first met when the program runs.
@@ -179,7 +206,7 @@ TEST_F(CodegenCommandTest, AFailedCreatePrintsTheErrorUnloadsAndTheStepsDoNothin
 
 // The generated output and initialize functions, driven step by step by a harness that reads
 // the flag outputs (the signals are statics of the program's one file).
-TEST_F(CodegenCommandTest, TheGeneratedEndOfLoopFlagFollowsItsOwnRule) {
+TEST_F(CodegenCommandTest, TheGeneratedEndOfLoopFlagRisesWhenTheLastPlayEnds) {
   ASSERT_EQ(
       in(folder_, qx() + " sim " + quoted(write("clip.json", patternAndToneModel("clip.avi"))))
           .status,

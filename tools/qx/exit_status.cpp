@@ -1,6 +1,9 @@
 #include "exit_status.h"
 
+#include <unistd.h>
 #include <CLI/CLI.hpp>
+
+#include <cerrno>
 
 #include <iostream>
 #include <string_view>
@@ -10,12 +13,32 @@
 namespace qx {
 namespace {
 
+std::string& errorLineLabel() {
+  static std::string label;
+  return label;
+}
+
+// One write while it takes the whole line: standard error is unbuffered, so each << would be a
+// write of its own.
+void writeWholeLine(const std::string& line) {
+  std::cerr.flush();
+  std::string_view left = line;
+  while (!left.empty()) {
+    const ssize_t written = ::write(STDERR_FILENO, left.data(), left.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    left.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
 int reportError(const quarix::HostError& error) {
-  std::cerr << "error: " << error.identifier() << ": " << error.text() << "\n";
+  writeWholeLine(errorLineLabel() + "error: " + error.identifier() + ": " + error.text() + "\n");
   return exitStatusOf(error);
 }
 
 }  // namespace
+
+void setErrorLineLabel(std::string label) { errorLineLabel() = std::move(label); }
 
 ExitStatus exitStatusOf(const quarix::HostError& error) {
   const std::string_view interrupted = host_errors::qx::interrupted.identifier;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 
 #include "quarix/host_error.h"
 
@@ -27,13 +28,18 @@ enum ExitStatus : int {
   kExitInterrupted = 130  // stopped by Ctrl-C
 };
 
+// What every error line starts with from now on: a rank's "[worker I/N] " under MPI, so that the
+// lines of a pool's ranks, which share one terminal, say whose they are.
+void setErrorLineLabel(std::string label);
+
 // Quarix:qx:interrupted, and any host error after Ctrl-C, ends qx with kExitInterrupted, every
 // other host error with kExitFailure.
 ExitStatus exitStatusOf(const quarix::HostError& error);
 
 // Prints what ended qx and returns the exit status for it: a CLI11 parse error as CLI11 prints it
 // (app's help for --help), a UsageError with command's help, a host error as
-// "error: IDENTIFIER: TEXT", and any other exception as Quarix:qx:internal. command may be null
+// "error: IDENTIFIER: TEXT" (written in one piece, so that the lines of ranks sharing a terminal
+// do not interleave), and any other exception as Quarix:qx:internal. command may be null
 // before a command was chosen.
 int reportFailure(std::exception_ptr failure, const CLI::App& app, const CLI::App* command);
 

@@ -8,6 +8,7 @@
 
 #include "builtins.h"
 #include "exit_status.h"
+#include "ovmpi/ovmpi.h"
 #include "ovmpi/runtime.h"
 #include "registry.h"
 
@@ -45,7 +46,10 @@ int main(int argc, char** argv) {
 
   std::optional<ovmpi::Runtime> mpiRuntime;  // declared first: finalises after the host's modules
   try {
-    if (mpi || ovmpi::Runtime::isLaunchedByMpirun()) mpiRuntime.emplace();
+    if (mpi || ovmpi::Runtime::isLaunchedByMpirun()) {
+      mpiRuntime.emplace();
+      qx::setErrorLineLabel(ovmpi::workerLabel());
+    }
   } catch (const std::exception& error) {
     return qx::reportFailure(std::make_exception_ptr(quarix::host_errors::qx::mpi(error.what())),
                              app, nullptr);

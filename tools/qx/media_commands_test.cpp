@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <vector>
 
 #include "media_files.h"
 #include "quarix/testing.h"
@@ -123,6 +124,65 @@ TEST(QxPlay, FaultsAreOneLineErrors) {
     if (c.status == 1) {
       EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
+  }
+}
+
+// A source cut short ends the play in an error that says so, after the report of what came before
+// the cut;
+// a packet that cannot be decoded is skipped with a warning that counts it, and the play goes on.
+TEST(QxPlay, ADamagedSourceIsReportedAndAnUndecodablePacketSkipped) {
+  const MediaFolder folder;
+  const auto whole =
+      folder.make("whole.avi", "-f lavfi -i testsrc=size=32x24:rate=10 -frames:v 20 -c:v rawvideo");
+  const auto cutAvi =
+      folder.write("cut.avi", quarix::testing::readFile(whole).substr(
+                                  0, quarix::testing::packetPlaces(whole, "v")[11].position - 8));
+  const auto flac = folder.make("whole.flac", "-f lavfi -i anoisesrc=r=8000:d=2:a=0.5");
+  const std::string flacBytes = quarix::testing::readFile(flac);
+  const auto cutFlac = folder.write("cut.flac", flacBytes.substr(0, flacBytes.size() * 6 / 10));
+  const auto sound = folder.make(
+      "sound.mp4", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -c:a ac3");
+  std::string soundBytes = quarix::testing::readFile(sound);
+  const quarix::testing::PacketPlace first = quarix::testing::packetPlaces(sound, "a")[0];
+  soundBytes.replace(first.position, first.size, first.size, '\0');
+  const auto damaged = folder.write("damaged.mp4", soundBytes);
+  const std::string skipped =
+      "warning: dspshared:system:libTerminateAvReadLibW: The media reader "
+      "warns at the end of the run: 1 audio packet of '";
+  const std::string failed =
+      "error: dspshared:system:libOutAvReadLib: The media reader failed while reading: '";
+  const struct {
+    std::string arguments;
+    int status;
+    std::vector<std::string> err;  // the start of each line of standard error
+    std::string out;               // the start of the report
+  } cases[] = {
+      {shellQuoted(cutAvi.string()),
+       1,
+       {failed + cutAvi.string() + "' ends early: its video stops after 11 of the 20 frames"},
+       cutAvi.string() + ": 11 steps of 0.1 s (1.1 s)\nvideo: 11 frames of 24x32x3 uint8 (RGB)\n"
+                         "end of file: none\n"},
+      // The cut also leaves a partial last packet, skipped.
+      {shellQuoted(cutFlac.string()) + " --frame-length 800",
+       1,
+       {skipped + cutFlac.string() + "' could not be decoded and was skipped",
+        failed + cutFlac.string() + "' ends early: its audio stops after "},
+       cutFlac.string() + ": "},
+      {shellQuoted(damaged.string()) + " --frame-length 1536",
+       0,
+       {skipped + damaged.string() + "' could not be decoded and was skipped"},
+       damaged.string() + ": 31 steps of 0.032 s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const auto run = qx("play " + c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    std::istringstream lines(run.err);
+    std::vector<std::string> err;
+    for (std::string line; std::getline(lines, line);) err.push_back(line);
+    ASSERT_EQ(err.size(), c.err.size()) << run.err;
+    for (size_t i = 0; i < err.size(); ++i) EXPECT_EQ(err[i].rfind(c.err[i], 0), 0u) << err[i];
+    EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
   }
 }
 

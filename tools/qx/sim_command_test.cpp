@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "quarix/testing.h"
@@ -57,6 +58,50 @@ TEST_F(SimCommandTest, RunsAModelAndSavesItsRecordings) {
   const QxRun loaded = qx("run", "r = load(\"" + out + "\")\nprint(r)\n");
   EXPECT_EQ(loaded.status, 0) << loaded.err;
   EXPECT_NE(loaded.out.find("rec"), std::string::npos) << loaded.out;
+}
+
+TEST_F(SimCommandTest, BlocksListsEachBuiltInWithTheDefaultsAModelGets) {
+  const QxRun list = qx("sim --blocks");
+  ASSERT_EQ(list.status, 0) << list.err;
+  for (const char* type :
+       {"ArraySource: ", "TestPattern: ", "Tone: ", "Recorder: ", "Delay: ", "Stop: "}) {
+    EXPECT_NE(("\n" + list.out).find(std::string("\n") + type), std::string::npos)
+        << type << list.out;
+  }
+  EXPECT_NE(list.out.find("\n  data (required)\n"), std::string::npos) << list.out;
+  // The pattern and the tone with every listed default written out record what they record when
+  // the model leaves the parameters out.
+  const auto parametersOf = [&](const std::string& type) {
+    std::string object;
+    std::istringstream lines(list.out.substr(list.out.find(type + ": ")));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.rfind("  ", 0) == 0) {
+      const auto space = line.find(' ', 2);
+      object += (object.empty() ? "" : ", ") + ("\"" + line.substr(2, space - 2) + "\": ") +
+                line.substr(space + 1);
+    }
+    return "{" + object + "}";
+  };
+  const auto record = [&](const std::string& type, const std::string& parameters) {
+    const std::string model = (folder_ / "model.json").string();
+    const std::string out = (folder_ / "out.json").string();
+    std::ofstream(model) << R"({"blocks": [{"name": "source", "type": ")" << type
+                         << R"(", "parameters": )" << parameters
+                         << R"(}, {"name": "rec", "type": "Recorder"}],
+        "lines": [{"from": "source:1", "to": "rec:1"}], "steps": 3})";
+    const QxRun run = qx("sim " + model + " --out " + out);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::ifstream in(out);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const std::string type : {"TestPattern", "Tone"}) {
+    SCOPED_TRACE(type);
+    const std::string listed = record(type, parametersOf(type));
+    EXPECT_FALSE(listed.empty());
+    EXPECT_EQ(listed, record(type, "{}"));
+  }
+  EXPECT_EQ(qx("sim").status, 2);
 }
 
 TEST_F(SimCommandTest, AStopBlockEndsTheRunAndSaysSo) {

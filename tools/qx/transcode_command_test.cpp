@@ -135,6 +135,9 @@ TEST_F(TranscodeCommandTest, StreamsAsAskedOrAsTheNameSays) {
 TEST_F(TranscodeCommandTest, FailuresAreOneLineAndWriteNothing) {
   std::ofstream(folder() / "notes.txt") << "no media in here\n";
   media_.make("sound.wav", "-f lavfi -i sine=sample_rate=8000 -t 0.1");
+  // Cut before the chunk of its sixth picture, with its index.
+  media_.write("cut.avi", quarix::testing::readFile(clip_).substr(
+                              0, quarix::testing::packetPlaces(clip_, "v")[5].position - 8));
   const std::set<std::string> before = entries();
   const struct {
     const char* arguments;
@@ -154,6 +157,9 @@ TEST_F(TranscodeCommandTest, FailuresAreOneLineAndWriteNothing) {
       {"sound.wav out.m4v", "error: Quarix:transcode:noVideo: sound.wav "},
       {"clip.avi out.avi --compressor no-such-codec",
        "error: dspshared:system:libCreateAvWriteLib: "},
+      {"cut.avi out.avi",
+       "error: dspshared:system:libOutAvReadLib: The media reader failed while reading: 'cut.avi' "
+       "ends early: its "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

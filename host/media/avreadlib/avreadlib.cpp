@@ -1,6 +1,6 @@
 // The seven C entry points: each copies its arguments into the reader's own terms, runs one step
 // of MediaPlayer, and turns whatever fails into the text of the error buffer. Nothing leaves them
-// as an exception.
+// as an exception. Terminate's text is no failure but what the run skipped, for a warning.
 #include "avreadlib/avreadlib.h"
 
 #include <string>
@@ -57,7 +57,14 @@ void libOutputs(void* instance, char* errorMessage, void* endOfFile, void* audio
   });
 }
 
-void libTerminate(void*, char*) {}
+// The packets skipped over the run, as the text of the buffer: the caller's warning.
+void libTerminate(void* instance, char* errorMessage) {
+  if (!instance) return;
+  media::guardEntry(errorMessage, "reading", [&] {
+    const std::string skipped = static_cast<MediaPlayer*>(instance)->skippedPackets();
+    if (!skipped.empty()) media::putEntryText(errorMessage, skipped);
+  });
+}
 
 void libDestroy(void* instance, char* errorMessage, int32_t /*flag*/) {
   media::guardEntry(errorMessage, "reading", [&] { delete static_cast<MediaPlayer*>(instance); });

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "media_files.h"
 #include "media_readback.h"
+#include "quarix/testing.h"
 #include "reader_media.h"
 #include "reader_run.h"
 #include "test_media.h"
@@ -272,6 +276,231 @@ TEST(AvreadlibFfmpegFiles, Yuy2OfOddWidthReadAsYCbCrDropsTheLastColumn) {
       }
     }
   }
+}
+
+// The rate as a probe that counts frame times in 100 ns gives it: 30 fps as 30.00003.
+double probedRate(double rate) { return 1e7 / static_cast<double>(std::llround(1e7 / rate)); }
+
+// What a play of a video file made by the ffmpeg tool gave, one step a frame, against the tool's
+// own decoding of it (`decoded`): the steps that did not show their frame (the last one held
+// after the end; judged among the frames around it, which all differ), the end-of-file flags and
+// the errors, each with its step.
+struct PicturePlay {
+  std::string offFrame;
+  std::string flags;
+  std::vector<std::string> errors;
+};
+
+PicturePlay playPictures(const std::string& path, double rate, int width, int height,
+                         const std::vector<std::string>& decoded, int steps) {
+  PicturePlay play;
+  ReaderRun run(path, AudioInfo{}, videoRecord(width, height, MM_DTYPE_UINT8, 1, 1, rate));
+  if (!run.error().empty()) return {"", "", {"create: " + run.error()}};
+  const int frames = static_cast<int>(decoded.size());
+  for (int k = 0; k < steps; ++k) {
+    std::vector<uint8_t> out(width * height * 3);
+    uint8_t endOfFile = 7;
+    std::string error = run.step(&endOfFile, nullptr, out.data());
+    if (!error.empty()) play.errors.push_back(std::to_string(k) + ": " + error);
+    play.flags += static_cast<char>('0' + endOfFile);
+    const std::vector<uint8_t> rgb = rgb24(out.data(), width, height);
+    const int expected = std::min(k, frames - 1);
+    int best = -1;
+    double bestPsnr = 0;
+    for (int f = std::max(0, expected - 2); f <= std::min(frames - 1, expected + 2); ++f) {
+      const double psnr =
+          avwrite::testing::psnr(rgb, std::vector<uint8_t>(decoded[f].begin(), decoded[f].end()));
+      if (best < 0 || psnr > bestPsnr) best = f, bestPsnr = psnr;
+    }
+    if (best != expected || bestPsnr < 30) {
+      play.offFrame += "step " + std::to_string(k) + " shows frame " + std::to_string(best) + " (" +
+                       std::to_string(bestPsnr) + " dB); ";
+    }
+  }
+  return play;
+}
+
+// One step a frame, every frame once and the end of file with the last.
+void expectEveryFrameOnItsStep(const std::string& path, double rate, int width, int height,
+                               const std::vector<std::string>& decoded) {
+  const PicturePlay play =
+      playPictures(path, rate, width, height, decoded, static_cast<int>(decoded.size()));
+  EXPECT_EQ(play.offFrame, "");
+  EXPECT_EQ(play.flags, std::string(decoded.size() - 1, '0') + "1");
+  EXPECT_EQ(play.errors, std::vector<std::string>{});
+}
+
+// Pictures that differ from their neighbours', of the rate, for the ffmpeg tool's -i.
+std::string distinctPictures(const std::string& rate) {
+  return "-f lavfi -i \"nullsrc=s=32x24:r=" + rate +
+         ",geq=lum='mod(N*53+X*4\\,256)':cb=128:cr=128\"";
+}
+
+// Containers that stamp time in milliseconds put a frame up to half a millisecond off its true
+// time; at a constant rate every frame must still be shown once, in order, on its own step.
+TEST(AvreadlibFfmpegFiles, MillisecondStampsGiveEveryFrameOnceInOrder) {
+  quarix::testing::MediaFolder folder;
+  const int width = 32, height = 24, frames = 24;
+  const struct {
+    const char* extension;
+    const char* codec;
+  } containers[] = {{"webm", "-c:v libvpx -b:v 2M -crf 4"}, {"asf", "-q:v 2"}, {"flv", "-q:v 2"}};
+  const struct {
+    const char* text;
+    double value;
+  } rates[] = {{"24", 24}, {"30000/1001", 30000.0 / 1001}, {"30", 30}, {"60", 60}};
+  for (const auto& container : containers) {
+    for (const auto& rate : rates) {
+      SCOPED_TRACE(std::string(container.extension) + " at " + rate.text + " fps");
+      // Every frame's picture differs from its neighbours'.
+      const auto clip =
+          folder.make(std::string("clip.") + container.extension,
+                      distinctPictures(rate.text) + " -frames:v 24 " + container.codec);
+      const std::vector<long long> stamps = quarix::testing::videoFrameStamps(clip);
+      ASSERT_EQ(stamps.size(), static_cast<size_t>(frames));
+      bool rounded = false;
+      for (int k = 0; k < frames; ++k) {
+        const double exact = k * 1000 / rate.value;
+        ASSERT_LE(std::fabs(stamps[k] - exact), 0.5) << "frame " << k;
+        rounded = rounded || stamps[k] != exact;
+      }
+      ASSERT_TRUE(rounded) << "the stamps of the file are all exact";
+      const std::vector<std::string> decoded =
+          quarix::testing::decodedRgbFrames(folder, "clip.rgb", clip, width, height);
+      ASSERT_EQ(decoded.size(), static_cast<size_t>(frames));
+      expectEveryFrameOnItsStep(clip.string(), probedRate(rate.value), width, height, decoded);
+    }
+  }
+}
+
+// 40 s at 30 fps, the rate given as a probe rounds it: the steps follow the frames' stamps to the
+// end, where a step of the rounded period would fall a frame behind from frame 1000 on.
+TEST(AvreadlibFfmpegFiles, ALongFileShowsItsLastFrameOnItsOwnStep) {
+  quarix::testing::MediaFolder folder;
+  const int width = 32, height = 24, frames = 1200;
+  const auto clip =
+      folder.make("long.mp4", distinctPictures("30") + " -frames:v 1200 -c:v libx264 -crf 10");
+  ASSERT_EQ(quarix::testing::videoFrameStamps(clip).size(), static_cast<size_t>(frames));
+  const std::vector<std::string> decoded =
+      quarix::testing::decodedRgbFrames(folder, "long.rgb", clip, width, height);
+  ASSERT_EQ(decoded.size(), static_cast<size_t>(frames));
+  expectEveryFrameOnItsStep(clip.string(), probedRate(30), width, height, decoded);
+}
+
+// An AVI cut short before a chunk (its end and index lost, plain or MJPEG) plays the frames
+// before the cut as the ffmpeg tool decodes them, then ends with the reason on the step after
+// them, where the tool and the player see a complete shorter file.
+TEST(AvreadlibFfmpegFiles, AnAviCutShortGivesTheFramesBeforeTheCutThenSaysItEndsEarly) {
+  quarix::testing::MediaFolder folder;
+  const int width = 32, height = 24, kept = 11;
+  const struct {
+    const char* name;
+    const char* codec;
+  } cases[] = {{"plain", "-c:v rawvideo -pix_fmt bgr24"}, {"MJPEG", "-c:v mjpeg -q:v 2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto whole =
+        folder.make("whole.avi", distinctPictures("10") + " -frames:v 20 " + c.codec);
+    const std::vector<quarix::testing::PacketPlace> packets =
+        quarix::testing::packetPlaces(whole, "v");
+    ASSERT_EQ(packets.size(), 20u);
+    // Before the chunk tag and size of the frame after the kept ones.
+    const auto cut =
+        folder.write("cut.avi", readBytes(whole.string()).substr(0, packets[kept].position - 8));
+    const std::vector<std::string> decoded =
+        quarix::testing::decodedRgbFrames(folder, "cut.rgb", cut, width, height);
+    ASSERT_EQ(decoded.size(), static_cast<size_t>(kept));
+    const PicturePlay play = playPictures(cut.string(), 10.0, width, height, decoded, kept + 2);
+    EXPECT_EQ(play.offFrame, "");
+    EXPECT_EQ(play.flags, std::string(kept, '0') + "10");
+    EXPECT_EQ(play.errors, std::vector<std::string>{
+                               std::to_string(kept) + ": '" + cut.string() +
+                               "' ends early: its video stops after 11 of the 20 frames its "
+                               "header declares (the file is truncated or damaged)"});
+  }
+}
+
+// The samples of every step until the end of file or the first error, which is kept.
+struct SoundPlay {
+  std::vector<float> samples;
+  std::string error;
+  int steps = 0;
+};
+
+SoundPlay playSound(ReaderRun& run, int frameLength, int maxSteps) {
+  SoundPlay play;
+  for (; play.steps < maxSteps;) {
+    std::vector<float> out(frameLength, -2.0f);
+    uint8_t endOfFile = 7;
+    play.error = run.step(&endOfFile, out.data(), nullptr);
+    ++play.steps;
+    play.samples.insert(play.samples.end(), out.begin(), out.end());
+    if (endOfFile || !play.error.empty()) break;
+  }
+  return play;
+}
+
+// The ffmpeg tool's decoding of a file's sound, mono float samples.
+std::vector<float> decodedSamples(const quarix::testing::MediaFolder& folder,
+                                  const std::filesystem::path& file) {
+  const auto raw = folder.make(
+      "sound.f32", "-i " + quarix::testing::shellQuoted(file.string()) + " -ac 1 -f f32le");
+  const std::string bytes = readBytes(raw.string());
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+// Every sample the tool gives, then silence: an exact match where the decoders are the same.
+void expectSamplesThenSilence(const std::vector<float>& got, const std::vector<float>& decoded) {
+  ASSERT_GE(got.size(), decoded.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(got[i], i < decoded.size() ? decoded[i] : 0.0f) << "sample " << i;
+  }
+}
+
+TEST(AvreadlibFfmpegFiles, AFlacCutShortGivesTheSamplesBeforeTheCutThenSaysItEndsEarly) {
+  quarix::testing::MediaFolder folder;
+  const auto whole = folder.make("whole.flac", "-f lavfi -i anoisesrc=r=8000:d=2:a=0.5");
+  const std::string bytes = readBytes(whole.string());
+  const auto cut = folder.write("cut.flac", bytes.substr(0, bytes.size() * 6 / 10));
+  const std::vector<float> decoded = decodedSamples(folder, cut);
+  ASSERT_GT(decoded.size(), 1600u);
+  ASSERT_LT(decoded.size(), 16000u);
+  ReaderRun run(cut.string(), audioRecord(8000, 1, 16, false, 800, MM_DTYPE_SINGLE), VideoInfo{});
+  ASSERT_EQ(run.error(), "");
+  const SoundPlay play = playSound(run, 800, 40);
+  expectSamplesThenSilence(play.samples, decoded);
+  EXPECT_EQ(play.error, "'" + cut.string() + "' ends early: its audio stops after " +
+                            std::to_string(decoded.size()) +
+                            " of the 16000 samples its header declares (the file is truncated "
+                            "or damaged)");
+  EXPECT_EQ(play.steps, static_cast<int>(decoded.size() / 800 + 1));
+}
+
+// One undecodable packet, the first AC3 packet of an MP4 zeroed: skipped as the ffmpeg tool
+// skips it, every other sample delivered, and a warning with the count at the end.
+TEST(AvreadlibFfmpegFiles, AnUndecodablePacketIsSkippedAndTheRestPlaysAsTheToolDecodesIt) {
+  quarix::testing::MediaFolder folder;
+  const auto whole = folder.make(
+      "whole.mp4", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -c:a ac3");
+  const std::vector<quarix::testing::PacketPlace> packets =
+      quarix::testing::packetPlaces(whole, "a");
+  ASSERT_GT(packets.size(), 2u);
+  std::string bytes = readBytes(whole.string());
+  bytes.replace(packets[0].position, packets[0].size, packets[0].size, '\0');
+  const auto damaged = folder.write("damaged.mp4", bytes);
+  const std::vector<float> decoded = decodedSamples(folder, damaged);
+  ASSERT_EQ(decoded.size() + 1536, decodedSamples(folder, whole).size());  // one packet less
+  ReaderRun run(damaged.string(), audioRecord(48000, 1, 32, true, 1536, MM_DTYPE_SINGLE),
+                VideoInfo{});
+  ASSERT_EQ(run.error(), "");
+  const SoundPlay play = playSound(run, 1536, 100);
+  EXPECT_EQ(play.error, "");
+  expectSamplesThenSilence(play.samples, decoded);
+  EXPECT_EQ(run.terminate(), "1 audio packet of '" + damaged.string() +
+                                 "' could not be decoded and was skipped (the first: packet 1: "
+                                 "Invalid data found when processing input)");
 }
 
 // Lossy: an MPEG-4 file (H.264 and AAC) written by avwritelib, read as RGB, against the pictures

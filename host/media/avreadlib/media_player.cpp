@@ -39,13 +39,15 @@ MediaPlayer::MediaPlayer(const std::string& path, const AudioInfo& audio, const 
                             " and is scaled to " +
                             sizeText(pictureFormat->pictureWidth, pictureFormat->height));
     }
-    AVRational rate = source_->stream(MediaSource::kVideo)->avg_frame_rate;
-    frameRate_ = video.frameRate > 0 && std::isfinite(video.frameRate) ? video.frameRate
-                 : rate.num > 0 && rate.den > 0                        ? av_q2d(rate)
-                                                                       : 0.0;
-    if (!(frameRate_ > 0)) throw ReadError("The video frame rate must be a positive number");
+    const AVStream& videoStream = *source_->stream(MediaSource::kVideo);
+    AVRational rate = videoStream.avg_frame_rate;
+    double frameRate = video.frameRate > 0 && std::isfinite(video.frameRate) ? video.frameRate
+                       : rate.num > 0 && rate.den > 0                        ? av_q2d(rate)
+                                                                             : 0.0;
+    if (!(frameRate > 0)) throw ReadError("The video frame rate must be a positive number");
     picture_.emplace(*pictureFormat);
-    period_ = 1.0 / frameRate_;
+    framePeriod_ = StepClock::videoPeriod(frameRate, videoStream);
+    clock_.emplace(framePeriod_);
   }
   if (wantAudio) {
     const AVCodecParameters& stream = *source_->stream(MediaSource::kAudio)->codecpar;
@@ -59,7 +61,7 @@ MediaPlayer::MediaPlayer(const std::string& path, const AudioInfo& audio, const 
     }
     sound_.emplace(*soundFormat);
     frameLength_ = soundFormat->frameLength;
-    period_ = static_cast<double>(soundFormat->frameLength) / audio.sampleRate;
+    clock_.emplace(StepClock::audioPeriod(soundFormat->frameLength, audio.sampleRate));
   }
 }
 
@@ -95,8 +97,7 @@ void MediaPlayer::step(uint8_t* endOfFile, void* audio, const std::array<void*, 
     }
   }
   if (!finished_) {
-    double time = static_cast<double>(steps_) * period_;
-    if (picture_) advanceVideo(time, error);
+    if (picture_) advanceVideo(error);
     if (sound_) fillAudio(frameLength_, error);
   }
   if (picture_) picture_->write(video);
@@ -107,7 +108,9 @@ void MediaPlayer::step(uint8_t* endOfFile, void* audio, const std::array<void*, 
     // Look ahead: is there anything left for the next step?
     if (picture_ && !nextVideo_ && !videoEnded_) fetchVideo(pendingError_);
     if (sound_) fillAudio(1, pendingError_);
-    last = playEnded();
+    // A reason met while looking ahead is the next step's: the play ends there, so that whoever
+    // stops at the end of file still hears why.
+    last = playEnded() && pendingError_.empty();
     if (last) {
       ++playsDone_;
       if (plays_.playForever || playsDone_ <= plays_.repeatCount) {
@@ -138,22 +141,23 @@ bool MediaPlayer::fetchVideo(std::string& error) {
   }
 }
 
-double MediaPlayer::frameTime(const AVFrame& frame) {
+bool MediaPlayer::isDue(const AVFrame& frame) const {
   int64_t stamp = frame.best_effort_timestamp;
-  if (stamp == AV_NOPTS_VALUE) return static_cast<double>(framesSeen_) / frameRate_;
-  if (firstTimestamp_ == AV_NOPTS_VALUE) firstTimestamp_ = stamp;
-  return static_cast<double>(stamp - firstTimestamp_) *
-         av_q2d(source_->stream(MediaSource::kVideo)->time_base);
+  if (stamp == AV_NOPTS_VALUE || firstTimestamp_ == AV_NOPTS_VALUE) {
+    return clock_->isDue(framesSeen_, framePeriod_, steps_);
+  }
+  return clock_->isDue(stamp - firstTimestamp_, source_->stream(MediaSource::kVideo)->time_base,
+                       steps_);
 }
 
-void MediaPlayer::advanceVideo(double time, std::string& error) {
-  // A frame counts as shown from its time on; a thousandth of a step absorbs rounding.
-  double limit = time + 1e-3 * period_;
+void MediaPlayer::advanceVideo(std::string& error) {
   avwrite::FramePtr latest;
   for (;;) {
     // Past a frame for this step, a failure belongs to a later picture: the next step says so.
     if (!nextVideo_ && !videoEnded_ && !fetchVideo(latest ? pendingError_ : error)) break;
-    if (!nextVideo_ || frameTime(*nextVideo_) > limit) break;
+    if (!nextVideo_) break;
+    if (firstTimestamp_ == AV_NOPTS_VALUE) firstTimestamp_ = nextVideo_->best_effort_timestamp;
+    if (!isDue(*nextVideo_)) break;
     latest = std::move(nextVideo_);
     ++framesSeen_;
   }

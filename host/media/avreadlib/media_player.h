@@ -10,9 +10,10 @@
 //   player.start();
 //   player.step(&endOfFile, audioBuffer, {image, nullptr, nullptr});
 //
-// Throws ReadError at construction for a file or record it cannot play. A step that meets a
-// damaged packet or a read error still fills every output (with what came before the damage),
-// then throws ReadError with the reason; the following step goes on after the damage.
+// Throws ReadError at construction for a file or record it cannot play. A packet that cannot be
+// decoded is skipped (the picture before it held, its sound missing) and counted for
+// skippedPackets. A step that meets the end of what can be played (a read error, a file cut
+// short) still fills every output with what came before, then throws ReadError with the reason.
 #pragma once
 
 #include <array>
@@ -24,6 +25,7 @@
 #include "mmrecords.h"
 #include "picture_output.h"
 #include "sound_output.h"
+#include "step_clock.h"
 
 namespace avread {
 
@@ -45,12 +47,14 @@ class MediaPlayer {
   void restart();
   // Buffers are borrowed for the call; endOfFile may be null.
   void step(uint8_t* endOfFile, void* audio, const std::array<void*, 3>& video);
+  // The packets that could not be decoded and were skipped over the run ("" when none).
+  std::string skippedPackets() const { return source_->skippedPackets(); }
 
  private:
   void beginPlay();
-  void advanceVideo(double time, std::string& error);
+  void advanceVideo(std::string& error);
   bool fetchVideo(std::string& error);
-  double frameTime(const AVFrame& frame);
+  bool isDue(const AVFrame& frame) const;
   void fillAudio(int samples, std::string& error);
   bool playEnded() const;
 
@@ -58,9 +62,9 @@ class MediaPlayer {
   std::optional<PictureOutput> picture_;
   std::optional<SoundOutput> sound_;
   PlaySettings plays_;
-  double period_ = 0;     // seconds a step stands for
-  double frameRate_ = 0;  // for frames without time stamps
-  int frameLength_ = 0;   // audio samples a step
+  std::optional<StepClock> clock_;
+  AVRational framePeriod_{};  // of the video, for pictures without time stamps
+  int frameLength_ = 0;       // audio samples a step
   std::string warning_;
 
   int64_t steps_ = 0;  // of the current play

@@ -76,7 +76,7 @@ avwrite::FramePtr MediaSource::nextFrame(Kind kind) {
   while (decoder.frames.empty() && decoder.error.empty()) {
     if (!readPacket()) break;
   }
-  if (!decoder.error.empty()) {
+  if (decoder.frames.empty() && !decoder.error.empty()) {
     std::string error = std::move(decoder.error);
     decoder.error.clear();
     throw ReadError(error);
@@ -94,7 +94,9 @@ bool MediaSource::readPacket() {
   if (code == AVERROR_EOF) {
     endOfFile_ = true;
     for (Decoder& decoder : decoders_) {
-      if (decoder.streamIndex >= 0) decode(decoder, nullptr);
+      if (decoder.streamIndex < 0) continue;
+      decode(decoder, nullptr);
+      if (decoder.error.empty()) decoder.error = shortfall(decoder);
     }
     return true;
   }
@@ -117,28 +119,83 @@ bool MediaSource::readPacket() {
   return true;
 }
 
+MediaSource::Kind MediaSource::kindOf(const Decoder& decoder) const {
+  return &decoder == &decoders_[kVideo] ? kVideo : kAudio;
+}
+
 void MediaSource::decode(Decoder& decoder, const AVPacket* packet) {
-  const char* kind = &decoder == &decoders_[kVideo] ? "video" : "audio";
   if (packet) ++decoder.packets;
   int code = avcodec_send_packet(decoder.codec.get(), packet);
+  if (code == AVERROR(ENOMEM)) return outOfMemory(decoder, code);
   if (code < 0 && code != AVERROR_EOF) {
-    decoder.error = avwrite::ffmpegErrorText("The " + std::string(kind) + " packet " +
-                                                 std::to_string(decoder.packets) + " of '" + path_ +
-                                                 "' cannot be decoded",
-                                             code);
-    return;
+    return skip(decoder,
+                avwrite::ffmpegErrorText("packet " + std::to_string(decoder.packets), code));
   }
   for (;;) {
     avwrite::FramePtr frame = avwrite::allocateFrame();
     code = avcodec_receive_frame(decoder.codec.get(), frame.get());
     if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return;
+    if (code == AVERROR(ENOMEM)) return outOfMemory(decoder, code);
     if (code < 0) {
-      decoder.error = avwrite::ffmpegErrorText(
-          "A " + std::string(kind) + " frame of '" + path_ + "' cannot be decoded", code);
-      return;
+      // A threaded decoder reports a packet's failure with a later one.
+      return skip(decoder,
+                  avwrite::ffmpegErrorText("near packet " + std::to_string(decoder.packets), code));
     }
+    decoder.decoded += kindOf(decoder) == kVideo ? 1 : frame->nb_samples;
     decoder.frames.push_back(std::move(frame));
   }
+}
+
+// No damage of the file, and nothing to skip past: the stream cannot go on.
+void MediaSource::outOfMemory(Decoder& decoder, int code) {
+  decoder.error = avwrite::ffmpegErrorText(
+      "The " + std::string(kindName(kindOf(decoder))) + " of '" + path_ + "' cannot be decoded",
+      code);
+}
+
+void MediaSource::skip(Decoder& decoder, const std::string& reason) {
+  if (decoder.skipped++ == 0) decoder.firstSkip = reason;
+}
+
+std::string MediaSource::shortfall(const Decoder& decoder) const {
+  const AVStream& stream = *input_->streams[decoder.streamIndex];
+  const std::string start =
+      "'" + path_ + "' ends early: its " + kindName(kindOf(decoder)) + " stops after ";
+  const std::string end = " its header declares (the file is truncated or damaged)";
+  if (decoder.decoded == 0 && decoder.skipped > 0) {
+    return "No " + std::string(kindName(kindOf(decoder))) + " packet of '" + path_ +
+           "' can be decoded: " + decoder.firstSkip;
+  }
+  if (kindOf(decoder) == kVideo) {
+    if (stream.nb_frames <= 0 || decoder.packets >= stream.nb_frames) return "";
+    return start + std::to_string(decoder.packets) + " of the " + std::to_string(stream.nb_frames) +
+           " frames" + end;
+  }
+  // Lossless sound alone has no priming or padding that would make its decoded length differ
+  // from the length its header states.
+  const AVCodecDescriptor* codec = avcodec_descriptor_get(stream.codecpar->codec_id);
+  const int rate = stream.codecpar->sample_rate;
+  if (!codec || !(codec->props & AV_CODEC_PROP_LOSSLESS) || rate <= 0 ||
+      stream.duration == AV_NOPTS_VALUE ||
+      input_->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) {
+    return "";
+  }
+  const int64_t declared = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
+  if (decoder.decoded >= declared) return "";
+  return start + std::to_string(decoder.decoded) + " of the " + std::to_string(declared) +
+         " samples" + end;
+}
+
+std::string MediaSource::skippedPackets() const {
+  std::string text;
+  for (const Decoder& decoder : decoders_) {
+    if (decoder.skipped == 0) continue;
+    text += (text.empty() ? "" : "; ") + std::to_string(decoder.skipped) + " " +
+            kindName(kindOf(decoder)) + (decoder.skipped == 1 ? " packet" : " packets") + " of '" +
+            path_ + "' could not be decoded and " + (decoder.skipped == 1 ? "was" : "were") +
+            " skipped (the first: " + decoder.firstSkip + ")";
+  }
+  return text;
 }
 
 void MediaSource::rewind() {
@@ -158,6 +215,7 @@ void MediaSource::rewind() {
     decoder.frames.clear();
     decoder.error.clear();
     decoder.packets = 0;
+    decoder.decoded = 0;
   }
   endOfFile_ = false;
   started_ = false;

@@ -1,14 +1,18 @@
 // The demuxer and decoders of one input file: opens the file, finds its best video and audio
 // streams (only those asked for), and hands out their decoded frames in order, reading and
-// decoding packets as they are needed. A damaged packet fails only its own frame: the error is
-// thrown once and the next call goes on with the packets after it.
+// decoding packets as they are needed. A packet that cannot be decoded is skipped and counted,
+// as the ffmpeg tool skips it; a stream ends in an error only where it cannot go on: a read
+// error, a decoder out of memory, no packet of it decodable, or a file that ends before the
+// length its header declares (video frames, or the samples of lossless sound). The frames
+// before the end come first; the error is thrown once, and the stream has ended after it.
 //
 //   MediaSource source("clip.avi", /*wantVideo=*/true, /*wantAudio=*/false);
 //   while (FramePtr frame = source.nextFrame(MediaSource::kVideo)) show(*frame);
-//   source.rewind();   // the first frame again
+//   source.skippedPackets();   // "1 video packet of 'clip.avi' could not be decoded ..."
+//   source.rewind();           // the first frame again
 //
 // Frames handed out belong to the caller. Throws ReadError with FFmpeg's reason when the file
-// cannot be opened, holds no wanted stream, or cannot be read or decoded.
+// cannot be opened or holds no wanted stream, and from nextFrame as above.
 #pragma once
 
 #include <deque>
@@ -50,13 +54,20 @@ class MediaSource {
   // Back to the beginning of the file, with every queued frame dropped.
   void rewind();
 
+  // The packets skipped since the file was opened, a sentence for each stream with any and the
+  // first reason; "" when none.
+  std::string skippedPackets() const;
+
  private:
   struct Decoder {
     int streamIndex = -1;
     avwrite::CodecContextPtr codec;
     std::deque<avwrite::FramePtr> frames;
-    std::string error;  // of a packet that failed, thrown by the next nextFrame
-    int64_t packets = 0;
+    std::string error;    // why the stream cannot go on, thrown by the next nextFrame
+    int64_t packets = 0;  // of this play
+    int64_t decoded = 0;  // frames (video) or samples (audio) of this play
+    int64_t skipped = 0;  // packets, over every play
+    std::string firstSkip;
   };
 
   void openInput();
@@ -65,6 +76,11 @@ class MediaSource {
   // Reads one packet and decodes it; false at the end of the file (every decoder drained).
   bool readPacket();
   void decode(Decoder& decoder, const AVPacket* packet);
+  void skip(Decoder& decoder, const std::string& reason);
+  void outOfMemory(Decoder& decoder, int code);
+  // At the end of the file: why the stream is shorter than its header says, "" when it is not.
+  std::string shortfall(const Decoder& decoder) const;
+  Kind kindOf(const Decoder& decoder) const;
 
   std::string path_;
   InputContextPtr input_;

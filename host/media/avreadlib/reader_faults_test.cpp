@@ -116,14 +116,19 @@ TEST(AvreadlibFaults, ATruncatedFileDeliversTheFramesBeforeTheCutThenSaysWhy) {
   ASSERT_EQ(run.error(), "");
   Outcome outcome = play(run, 6);
   EXPECT_EQ(outcome.shown, (std::vector<int>{0, 1, 2, 2, 2, 2}));
-  EXPECT_EQ(outcome.flags, "001000");  // picture 2 is the last data of the file
+  // The step after picture 2 finds that nothing follows: the play ends there, with the reason.
+  EXPECT_EQ(outcome.flags, "000100");
   ASSERT_EQ(outcome.errors.size(), 1u);
-  EXPECT_EQ(outcome.errors[0], "3: The video packet 4 of '" + path +
-                                   "' cannot be decoded: Invalid argument (Invalid buffer size, "
-                                   "packet size 100 < expected frame_size 384)");
+  EXPECT_EQ(outcome.errors[0], "3: '" + path +
+                                   "' ends early: its video stops after 4 of the 6 frames its "
+                                   "header declares (the file is truncated or damaged)");
+  EXPECT_EQ(run.terminate(), "1 video packet of '" + path +
+                                 "' could not be decoded and was skipped (the first: packet 4: "
+                                 "Invalid argument (Invalid buffer size, packet size 100 < "
+                                 "expected frame_size 384))");
 }
 
-TEST(AvreadlibFaults, ADamagedFrameIsReportedOnItsStepAndPlayGoesOnAfterIt) {
+TEST(AvreadlibFaults, ADamagedFrameIsSkippedWithAWarningAndPlayGoesOnAfterIt) {
   ScratchFolder folder;
   std::string path = writeClip(folder, "clip.avi");
   std::string bytes = readBytes(path);
@@ -134,12 +139,36 @@ TEST(AvreadlibFaults, ADamagedFrameIsReportedOnItsStepAndPlayGoesOnAfterIt) {
   ReaderRun run(path, AudioInfo{}, clipVideo());
   ASSERT_EQ(run.error(), "");
   Outcome outcome = play(run, 8);
+  // Picture 1 is held over the step of the picture that is gone.
   EXPECT_EQ(outcome.shown, (std::vector<int>{0, 1, 1, 3, 4, 5, 5, 5}));
   EXPECT_EQ(outcome.flags, "00000100");
+  EXPECT_EQ(outcome.errors, std::vector<std::string>{});
+  EXPECT_EQ(run.terminate().rfind("1 video packet of '" + path +
+                                      "' could not be decoded and was skipped (the first: packet 3",
+                                  0),
+            0u);
+}
+
+TEST(AvreadlibFaults, AStreamOfWhichNothingDecodesEndsInAnError) {
+  ScratchFolder folder;
+  std::string path = writeClip(folder, "clip.avi");
+  std::string bytes = readBytes(path);
+  for (int f = 0; f < kFrames; ++f) {
+    size_t chunk = frameChunk(bytes, f);
+    bytes[chunk + 4] = 10;  // each chunk claims 10 of its 384 bytes
+    bytes[chunk + 5] = 0;
+  }
+  writeBytes(path, bytes);
+  ReaderRun run(path, AudioInfo{}, clipVideo());
+  ASSERT_EQ(run.error(), "");
+  Outcome outcome = play(run, 3);
+  EXPECT_EQ(outcome.shown, (std::vector<int>{-1, -1, -1}));
+  EXPECT_EQ(outcome.flags, "100");
   ASSERT_EQ(outcome.errors.size(), 1u);
-  EXPECT_EQ(outcome.errors[0].substr(0, 3), "2: ");
-  EXPECT_NE(outcome.errors[0].find("The video packet 3 of '" + path + "' cannot be decoded"),
-            std::string::npos);
+  EXPECT_EQ(
+      outcome.errors[0].rfind("0: No video packet of '" + path + "' can be decoded: packet 1: ", 0),
+      0u)
+      << outcome.errors[0];
 }
 
 TEST(AvreadlibFaults, ByteFlipsAnywhereNeverCrash) {

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -61,6 +63,56 @@ std::map<std::string, std::string> probeStream(const std::filesystem::path& file
     entries[line.substr(keyStart + 1, equals - keyStart - 1)] = value;
   }
   return entries;
+}
+
+std::vector<long long> videoFrameStamps(const std::filesystem::path& file) {
+  const ProgramRun run = runProgram(
+      "ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp "
+      "-of csv=p=0 " +
+      shellQuoted(file.string()));
+  std::vector<long long> stamps;
+  if (run.status != 0) return stamps;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) stamps.push_back(std::stoll(line));
+  }
+  return stamps;
+}
+
+std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<PacketPlace> packetPlaces(const std::filesystem::path& file, const std::string& kind) {
+  const ProgramRun run =
+      runProgram("ffprobe -v error -select_streams " + kind +
+                 ":0 -show_entries packet=pos,size -of csv=p=0 " + shellQuoted(file.string()));
+  std::vector<PacketPlace> places;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    PacketPlace place{};
+    // ffprobe writes the size first.
+    if (std::sscanf(line.c_str(), "%lld,%lld", &place.size, &place.position) == 2) {
+      places.push_back(place);
+    }
+  }
+  return places;
+}
+
+std::vector<std::string> decodedRgbFrames(const MediaFolder& folder, const std::string& name,
+                                          const std::filesystem::path& file, int width,
+                                          int height) {
+  const std::filesystem::path raw =
+      folder.make(name, "-i " + shellQuoted(file.string()) +
+                            " -map 0:v:0 -fps_mode passthrough -pix_fmt rgb24 -f rawvideo");
+  const std::string bytes = readFile(raw);
+  const size_t frame = static_cast<size_t>(width) * height * 3;
+  std::vector<std::string> frames;
+  for (size_t at = 0; at + frame <= bytes.size(); at += frame) {
+    frames.push_back(bytes.substr(at, frame));
+  }
+  return frames;
 }
 
 }  // namespace quarix::testing

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace quarix::testing {
 
@@ -36,6 +37,25 @@ class MediaFolder {
 // stream.
 std::map<std::string, std::string> probeStream(const std::filesystem::path& file,
                                                const std::string& stream);
+
+// The best-effort time stamps of the frames of the file's first video stream as ffprobe decodes
+// them, in the stream's time base, in decoding order; empty when ffprobe fails.
+std::vector<long long> videoFrameStamps(const std::filesystem::path& file);
+
+// Every frame of the file's first video stream as the ffmpeg tool decodes it (no frame dropped or
+// repeated for a rate), each as RGB24 bytes line by line; written into the folder as NAME.
+std::vector<std::string> decodedRgbFrames(const MediaFolder& folder, const std::string& name,
+                                          const std::filesystem::path& file, int width, int height);
+
+// The bytes of a file ("" when it cannot be read).
+std::string readFile(const std::filesystem::path& file);
+
+// Where the packets of the file's first stream of a kind ("v", "a") lie, as ffprobe reads them:
+// the offset of each packet's data and its size, in file order.
+struct PacketPlace {
+  long long position, size;
+};
+std::vector<PacketPlace> packetPlaces(const std::filesystem::path& file, const std::string& kind);
 
 // The text within single quotes for a shell command line.
 std::string shellQuoted(const std::string& text);

@@ -1,13 +1,9 @@
-// The built-in block types, so that models can be built without media or modules:
-//   ArraySource  data, sampleTime, frameBased, afterLast, dataType: the pages of a host array, one
-//                per step (the last dimension counts the steps)
-//   TestPattern  size, dataType, colour, rate: moving colour bars ("rgb" M x N x 3, "planes" three
-//                M x N, "intensity" M x N, "ycbcr422" M x N and two M x N/2)
-//   Tone         frequency, sampleRate, channels, frameLength, dataType, amplitude: a sine wave in
-//                frames of frameLength x channels samples
-//   Recorder     name, limit: every step's input, kept in a host array
-//   Delay        initial: the input of the step before (breaks loops)
-//   Stop         (none): ends the run after the first step whose input is not zero
+// The built-in block types, so that models can be built without media or modules: ArraySource,
+// TestPattern, Tone, Recorder, Delay and Stop. Each is a file of blocks/ that holds its parameter
+// table beside its class, and blocks/blocks.def lists them; a new block is one file and one line.
+//
+//   const BuiltInBlockType* tone = findBuiltIn("Tone");
+//   std::unique_ptr<BlockCode> code = tone->make();
 #pragma once
 
 #include <functional>
@@ -26,6 +22,7 @@ struct BuiltInParameter {
 
 struct BuiltInBlockType {
   std::string type;
+  std::string summary;  // what its outputs hold, for the list of blocks
   std::vector<BuiltInParameter> parameters;
   std::function<std::unique_ptr<BlockCode>()> make;
 };

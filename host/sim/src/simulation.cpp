@@ -33,12 +33,15 @@ void Model::connect(std::string fromBlock, int fromPort, std::string toBlock, in
   lines.push_back({std::move(fromBlock), fromPort, std::move(toBlock), toPort});
 }
 
-std::vector<std::pair<std::string, std::vector<std::string>>> builtInBlockTypes() {
-  std::vector<std::pair<std::string, std::vector<std::string>>> types;
+std::vector<BuiltInBlockDescription> builtInBlockTypes() {
+  std::vector<BuiltInBlockDescription> types;
   for (const auto& type : detail::builtInTypes()) {
-    std::vector<std::string> names;
-    for (const auto& parameter : type.parameters) names.push_back(parameter.name);
-    types.emplace_back(type.type, std::move(names));
+    BuiltInBlockDescription description{type.type, type.summary, {}};
+    for (const auto& parameter : type.parameters) {
+      description.parameters.emplace_back(
+          parameter.name, parameter.makeDefault ? parameter.makeDefault() : Value());
+    }
+    types.push_back(std::move(description));
   }
   return types;
 }

@@ -44,12 +44,12 @@ ImplicitRungeKuttaSolver::ImplicitRungeKuttaSolver(bqvrSysODE& system,
       error_(n_),
       previousF_(n_) {}
 
-bqvrError* ImplicitRungeKuttaSolver::attempt(double t, double h, Attempt& outcome) {
+bqvrError* ImplicitRungeKuttaSolver::attempt(double t, double h, Newton& outcome) {
   constexpr int kMaxIterations = 5;
   const ErrorNorm norm = errorNorm();
   const int s = tableau_.stages;
   const double gh = tableau_.gamma * h;
-  outcome = Attempt::NotConverged;
+  outcome = Newton::NotConverged;
   if (gh != factoredGammaH_) {
     if (!lu_.factor(gh, statistics_)) return nullptr;
     factoredGammaH_ = gh;
@@ -96,7 +96,7 @@ bqvrError* ImplicitRungeKuttaSolver::attempt(double t, double h, Attempt& outcom
       for (std::size_t e = 0; e < n_; ++e) stages_[i][e] = (z_[e] - psi_[e]) / gh;
     }
   }
-  outcome = Attempt::Converged;
+  outcome = Newton::Converged;
   return nullptr;
 }
 
@@ -144,21 +144,17 @@ bqvrError* ImplicitRungeKuttaSolver::step(bool restart) {
     return failStep(failure, t, y_.data());
   }
   const ErrorNorm norm = errorNorm();
-  bool rejected = false;
-  for (;;) {
-    bool reachesStop = false;
-    const double used = limitStep(t, h, reachesStop);
-    if (tooSmall(t, used) && !reachesStop) return failStep(underflow(t, used), t, y_.data());
+  const auto tryStep = [&](double used, double, double& h, bool& rejected) {
     if (!haveJacobian_) {
       if (bqvrError* failure = jacobian(t, y_.data(), stages_[0].data(), jacobian_)) {
-        return failStep(failure, t, y_.data());
+        return Attempt{failure};
       }
       haveJacobian_ = jacobianCurrent_ = true;
       factoredGammaH_ = 0;
     }
-    Attempt outcome;
-    if (bqvrError* failure = attempt(t, used, outcome)) return failStep(failure, t, y_.data());
-    if (outcome == Attempt::NotConverged) {
+    Newton outcome;
+    if (bqvrError* failure = attempt(t, used, outcome)) return Attempt{failure};
+    if (outcome == Newton::NotConverged) {
       ++statistics_.rejectedSteps;
       // A fresh Jacobian first; then a shorter step.
       if (!jacobianCurrent_) {
@@ -167,39 +163,38 @@ bqvrError* ImplicitRungeKuttaSolver::step(bool restart) {
         h = used * 0.25;
         rejected = true;
       }
-      continue;
+      return Attempt{nullptr, true};
     }
     estimateError(used);
-    const double err = norm(error_.data(), y_.data(), z_.data());
-    if (acceptsAttempt(err, tableau_.errorOrder, used, reachesStop, h, rejected)) {
-      const double tNew = reachesStop ? system_.getStopTime() : t + used;
-      const bool extrapolate = !tableau_.bError.empty() || previousStep_ > 0;
-      previousStep_ = used;
-      previousF_.swap(stages_[0]);
-      if (extrapolate) {
-        // Go on from the solution corrected by the error estimate (the third-order companion's
-        // for TR-BDF2, h^3/12 y''' for the trapezoidal rule), the correction filtered once more
-        // so that it vanishes as h*J grows (TR-BDF2 stays L-stable). Left uncorrected, the
-        // second-order solution's global error piles up to many times the tolerance.
-        lu_.solve(error_.data());
-        for (std::size_t e = 0; e < n_; ++e) z_[e] -= error_[e];
-        if (bqvrError* failure = derivative(tNew, z_.data(), stages_[0].data())) {
-          previousF_.swap(stages_[0]);
-          return failStep(failure, t, y_.data());
-        }
-      } else {
-        // Only the trapezoidal rule's first step, whose last slope is evaluated, gets here.
-        std::swap(stages_[0], stages_.back());
+    return Attempt{nullptr, false, norm(error_.data(), y_.data(), z_.data())};
+  };
+  const auto finish = [&](double used, double tNew) -> bqvrError* {
+    const bool extrapolate = !tableau_.bError.empty() || previousStep_ > 0;
+    previousStep_ = used;
+    previousF_.swap(stages_[0]);
+    if (extrapolate) {
+      // Go on from the solution corrected by the error estimate (the third-order companion's
+      // for TR-BDF2, h^3/12 y''' for the trapezoidal rule), the correction filtered once more
+      // so that it vanishes as h*J grows (TR-BDF2 stays L-stable). Left uncorrected, the
+      // second-order solution's global error piles up to many times the tolerance.
+      lu_.solve(error_.data());
+      for (std::size_t e = 0; e < n_; ++e) z_[e] -= error_[e];
+      if (bqvrError* failure = derivative(tNew, z_.data(), stages_[0].data())) {
+        previousF_.swap(stages_[0]);
+        return failure;
       }
-      if (tableau_.jacobianRefreshRate > 0 && slowestRate_ > tableau_.jacobianRefreshRate) {
-        haveJacobian_ = false;
-      }
-      acceptStep(tNew, y_.data(), z_.data());
-      firstStageValid_ = true;
-      return nullptr;
+    } else {
+      // Only the trapezoidal rule's first step, whose last slope is evaluated, gets here.
+      std::swap(stages_[0], stages_.back());
     }
-    if (bqvrError* failure = cannotRetry(t, h, err)) return failStep(failure, t, y_.data());
-  }
+    if (tableau_.jacobianRefreshRate > 0 && slowestRate_ > tableau_.jacobianRefreshRate) {
+      haveJacobian_ = false;
+    }
+    acceptStep(tNew, y_.data(), z_.data());
+    firstStageValid_ = true;
+    return nullptr;
+  };
+  return adaptiveStep(t, y_.data(), h, tableau_.errorOrder, tryStep, finish);
 }
 
 }  // namespace quarix::solver::detail

@@ -48,23 +48,18 @@ bqvrError* RosenbrockSolver::step(bool restart) {
 
   const double d = 1.0 / (2.0 + std::sqrt(2.0)), e32 = 6.0 + std::sqrt(2.0);
   const ErrorNorm norm = errorNorm();
-  bool rejected = false;
-  for (;;) {
-    bool reachesStop = false;
-    const double used = limitStep(t, h, reachesStop);
-    if (tooSmall(t, used) && !reachesStop) return failStep(underflow(t, used), t, y_.data());
+  const auto tryStep = [&](double used, double tNew, double& h, bool& rejected) {
     if (!lu_.factor(d * used, statistics_)) {
       ++statistics_.rejectedSteps;
       rejected = true;
       h = used * 0.5;
-      continue;
+      return Attempt{nullptr, true};
     }
-    const double tNew = reachesStop ? system_.getStopTime() : t + used;
     for (std::size_t i = 0; i < n_; ++i) k1_[i] = f0_[i] + used * d * dfdt_[i];
     lu_.solve(k1_.data());
     for (std::size_t i = 0; i < n_; ++i) work_[i] = y_[i] + 0.5 * used * k1_[i];
     if (bqvrError* failure = derivative(t + 0.5 * used, work_.data(), f1_.data())) {
-      return failStep(failure, t, y_.data());
+      return Attempt{failure};
     }
     for (std::size_t i = 0; i < n_; ++i) k2_[i] = f1_[i] - k1_[i];
     lu_.solve(k2_.data());
@@ -72,9 +67,7 @@ bqvrError* RosenbrockSolver::step(bool restart) {
       k2_[i] += k1_[i];
       yNew_[i] = y_[i] + used * k2_[i];
     }
-    if (bqvrError* failure = derivative(tNew, yNew_.data(), f2_.data())) {
-      return failStep(failure, t, y_.data());
-    }
+    if (bqvrError* failure = derivative(tNew, yNew_.data(), f2_.data())) return Attempt{failure};
     for (std::size_t i = 0; i < n_; ++i) {
       k3_[i] = f2_[i] - e32 * (k2_[i] - f1_[i]) - 2.0 * (k1_[i] - f0_[i]) + used * d * dfdt_[i];
     }
@@ -83,22 +76,20 @@ bqvrError* RosenbrockSolver::step(bool restart) {
     // The estimate measures the second-order solution, and the step goes on from the third-order
     // one, whose error is well below it: allowing the estimate twice the tolerance still leaves
     // the global error near the tolerance, in fewer steps.
-    const double err = 0.5 * norm(work_.data(), y_.data(), yNew_.data());
-    if (acceptsAttempt(err, 2, used, reachesStop, h, rejected)) {
-      // Go on from the third-order solution, its correction filtered through the factors: the
-      // second-order one's global error piles up to many times the tolerance, and the filter keeps
-      // the step L-stable (the correction vanishes as h*J grows).
-      lu_.solve(work_.data());
-      for (std::size_t i = 0; i < n_; ++i) yNew_[i] += work_[i];
-      if (bqvrError* failure = derivative(tNew, yNew_.data(), f0_.data())) {
-        return failStep(failure, t, y_.data());
-      }
-      acceptStep(tNew, y_.data(), yNew_.data());
-      firstDerivativeValid_ = true;
-      return nullptr;
-    }
-    if (bqvrError* failure = cannotRetry(t, h, err)) return failStep(failure, t, y_.data());
-  }
+    return Attempt{nullptr, false, 0.5 * norm(work_.data(), y_.data(), yNew_.data())};
+  };
+  const auto finish = [&](double, double tNew) -> bqvrError* {
+    // Go on from the third-order solution, its correction filtered through the factors: the
+    // second-order one's global error piles up to many times the tolerance, and the filter keeps
+    // the step L-stable (the correction vanishes as h*J grows).
+    lu_.solve(work_.data());
+    for (std::size_t i = 0; i < n_; ++i) yNew_[i] += work_[i];
+    if (bqvrError* failure = derivative(tNew, yNew_.data(), f0_.data())) return failure;
+    acceptStep(tNew, y_.data(), yNew_.data());
+    firstDerivativeValid_ = true;
+    return nullptr;
+  };
+  return adaptiveStep(t, y_.data(), h, 2, tryStep, finish);
 }
 
 }  // namespace quarix::solver::detail

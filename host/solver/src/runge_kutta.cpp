@@ -176,27 +176,23 @@ bqvrError* RungeKuttaSolver::step(bool restart) {
     return failStep(failure, t, y_.data());
   }
   const ErrorNorm norm = errorNorm();
-  bool rejected = false;
-  for (;;) {
-    bool reachesStop = false;
-    const double used = limitStep(t, h, reachesStop);
-    if (tooSmall(t, used) && !reachesStop) return failStep(underflow(t, used), t, y_.data());
-    if (bqvrError* failure = attempt(t, used)) return failStep(failure, t, y_.data());
+  const auto tryStep = [&](double used, double, double&, bool&) {
+    if (bqvrError* failure = attempt(t, used)) return Attempt{failure};
     std::fill(error_.begin(), error_.end(), 0.0);
     for (int j = 0; j < tableau_.stages; ++j) {
       const double e = tableau_.bError[j];
       if (e == 0) continue;
       for (std::size_t i = 0; i < n_; ++i) error_[i] += used * e * stages_[j][i];
     }
-    const double err = norm(error_.data(), y_.data(), yNew_.data());
-    if (acceptsAttempt(err, tableau_.embeddedOrder, used, reachesStop, h, rejected)) {
-      acceptStep(reachesStop ? system_.getStopTime() : t + used, y_.data(), yNew_.data());
-      firstStageValid_ = tableau_.firstSameAsLast;
-      if (firstStageValid_) std::swap(stages_[0], stages_.back());
-      return nullptr;
-    }
-    if (bqvrError* failure = cannotRetry(t, h, err)) return failStep(failure, t, y_.data());
-  }
+    return Attempt{nullptr, false, norm(error_.data(), y_.data(), yNew_.data())};
+  };
+  const auto finish = [&](double, double tNew) -> bqvrError* {
+    acceptStep(tNew, y_.data(), yNew_.data());
+    firstStageValid_ = tableau_.firstSameAsLast;
+    if (firstStageValid_) std::swap(stages_[0], stages_.back());
+    return nullptr;
+  };
+  return adaptiveStep(t, y_.data(), h, tableau_.embeddedOrder, tryStep, finish);
 }
 
 }  // namespace quarix::solver::detail

@@ -101,10 +101,14 @@ void ZEBCG_Base::warningReport(const CG::Value& errorBuffer) {
   endIf();
 }
 
-void ZEBCG_Base::generateLibraryTerminate() {
+void ZEBCG_Base::generateLibraryTerminate(bool textIsWarning) {
   const CG::Value errorBuffer = errorBufferLocal();
   call("LibTerminate", {recordAddress(kHostLibWork)});
-  errorReport(errorBuffer);
+  if (textIsWarning) {
+    warningReport(errorBuffer);
+  } else {
+    errorReport(errorBuffer);
+  }
   call("LibDestroy", {recordAddress(kHostLibWork), idxConst(0)});
   call("DestroyHostLibrary", {recordAddress(kHostLibWork)});
 }

@@ -72,9 +72,9 @@ class ZEBCG_Base : public DSPCG::CoreCtx {
   CG::Value noError(const CG::Value& errorBuffer);
   CG::Value anError(const CG::Value& errorBuffer);
 
-  // The terminate function both blocks emit: LibTerminate, the error report, LibDestroy with 0,
-  // DestroyHostLibrary.
-  void generateLibraryTerminate();
+  // The terminate function both blocks emit: LibTerminate, the error report (a warning report
+  // where the library's terminate text is a warning), LibDestroy with 0, DestroyHostLibrary.
+  void generateLibraryTerminate(bool textIsWarning = false);
 
  private:
   sysobj::SysObjAdaptorBlock* block_;

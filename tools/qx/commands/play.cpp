@@ -1,7 +1,8 @@
 // qx play FILE: plays a media file through the reader block, in a model of the block simulator
 // with mediainfo's structure as the block's file information, and reports what the plays
 // delivered: steps, video frames, audio samples and the steps that ended the file. The run stops
-// on the step that ends the last play (a Stop block on the end-of-loop output).
+// on the step that ends the last play (a Stop block on the end-of-loop output); one that fails part
+// way (a file cut short) reports what it played before the error.
 #include <CLI/CLI.hpp>
 
 #include <climits>
@@ -91,8 +92,12 @@ class PlayCommand : public Command {
     };
     const quarix::sim::RunResult result = quarix::sim::run(model, options);
     progress.finish();
-    // A run without a decodable file information fails with the block's error.
-    if (!result.ok()) throw quarix::HostError(result.error->identifier, result.error->text);
+    if (!result.ok()) {
+      // A file that fails part way (cut short, unreadable) has played what came before.
+      if (reader && result.stepsRun > 0) report(dialog, reader->ports, result);
+      // A run without a decodable file information fails with the block's error.
+      throw quarix::HostError(result.error->identifier, result.error->text);
+    }
     report(dialog, reader->ports, result);
     return result.interrupted ? kExitInterrupted : kExitSuccess;
   }

@@ -112,8 +112,7 @@ class ShuffleCommand : public Command {
     MPI_Comm_rank(comm, &rank);
     MPI_Comm_size(comm, &size);
     const int index = rank + 1;
-    const std::string label =
-        "[worker " + std::to_string(index) + "/" + std::to_string(size) + "] ";
+    const std::string label = ovmpi::workerLabel();
     const std::filesystem::path out = withWorkerIndex(out_, index);
     std::error_code ignored;  // a folder that cannot be made shows as the shuffle's own error
     std::filesystem::create_directories(out, ignored);

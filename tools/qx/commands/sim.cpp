@@ -2,14 +2,17 @@
 // recordings = sim(MODEL), which returns what the model's Recorder blocks recorded.
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <iostream>
 #include <string>
 
 #include "exit_status.h"
+#include "json_values.h"
 #include "model_loading.h"
 #include "progress_line.h"
 #include "quarix/host_error.h"
 #include "quarix/sim/model_file.h"
+#include "quarix/sim/simulation.h"
 #include "registry.h"
 
 namespace qx {
@@ -35,11 +38,18 @@ class SimCommand : public Command {
     return "Run a block-diagram model (JSON): built-in blocks and block modules";
   }
   void configure(CLI::App& command) override {
-    command.add_option("model", model_, "Model file (.json)")->required();
+    command.add_option("model", model_, "Model file (.json)");
+    command.add_flag("--blocks", listBlocks_,
+                     "List the built-in blocks with their parameters and defaults, and stop");
     command.add_option("--out", out_,
                        "Save what the Recorder blocks recorded, as one structure (.json, .qxv)");
   }
   int run(Context&) override {
+    if (listBlocks_) {
+      printBuiltInBlocks();
+      return kExitSuccess;
+    }
+    if (model_.empty()) throw UsageError{"a model file is needed (or --blocks)"};
     const quarix::sim::Model model = loadModel(model_);
     ProgressLine progress;
     quarix::sim::RunOptions options;
@@ -68,6 +78,42 @@ class SimCommand : public Command {
   }
 
  private:
+  // One block a paragraph: its type and what it gives, then its parameters with their defaults in
+  // the JSON forms of a model file.
+  static void printBuiltInBlocks() {
+    for (const auto& block : quarix::sim::builtInBlockTypes()) {
+      std::cout << block.type << ": " << block.summary << "\n";
+      for (const auto& [name, value] : block.parameters) {
+        std::cout << "  " << name << " " << (value ? modelFileText(value.get()) : "(required)")
+                  << "\n";
+      }
+    }
+  }
+
+  // A default as a model file writes it: text, true or false, a number or a row of numbers
+  // ("Inf" for infinity); any other value in its typed form.
+  static std::string modelFileText(const vqArray* value) {
+    if (vqIsChar(value)) return Json(fl::i18n::to_string(matrix::get_ustring(value))).dump();
+    if (vqIsLogical(value) && vqGetNumberOfElements(value) == 1) {
+      return vqGetScalar(value) != 0 ? "true" : "false";
+    }
+    if (vqGetClassID(value) != vqDOUBLE_CLASS || vqIsComplex(value) || vqGetM(value) != 1) {
+      return typedJson(value).dump();
+    }
+    std::string numbers;
+    for (size_t i = 0; i < vqGetNumberOfElements(value); ++i) {
+      numbers += (i == 0 ? "" : ", ") + numberText(vqGetPr(value)[i]);
+    }
+    return vqGetNumberOfElements(value) == 1 ? numbers : "[" + numbers + "]";
+  }
+  static std::string numberText(double number) {
+    if (!std::isfinite(number)) return number > 0 ? "\"Inf\"" : "\"-Inf\"";
+    if (std::nearbyint(number) == number && std::abs(number) < 1e15) {
+      return std::to_string(static_cast<long long>(number));
+    }
+    return Json(number).dump();
+  }
+
   // "uint8 48x64x3x5".
   static std::string summary(const vqArray* value) {
     std::string text = vqGetClassName(value);
@@ -80,6 +126,7 @@ class SimCommand : public Command {
   }
 
   std::string model_, out_;
+  bool listBlocks_ = false;
 };
 
 // recordings = sim(MODEL)

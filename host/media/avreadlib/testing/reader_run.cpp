@@ -39,6 +39,12 @@ std::string ReaderRun::reset() {
   return error();
 }
 
+std::string ReaderRun::terminate() {
+  GetErrorBuffer(hostLib())[0] = 0;
+  LibTerminate(hostLib());
+  return error();
+}
+
 VideoInfo videoRecord(int width, int height, int dataType, uint8_t colourFormat, int signalLayout,
                       double frameRate, int orientation) {
   VideoInfo video{};

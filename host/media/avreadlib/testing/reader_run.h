@@ -44,6 +44,8 @@ class ReaderRun {
   std::string step(uint8_t* endOfFile, void* audio, void* video0, void* video1 = nullptr,
                    void* video2 = nullptr);
   std::string reset();
+  // The library's terminate: what the run skipped, "" when nothing.
+  std::string terminate();
 
  private:
   void* hostLib() { return work_.data(); }

@@ -8,6 +8,8 @@
 
 #include <mpi.h>
 
+#include <string>
+
 #include "fl/visibility.h"
 
 namespace ovmpi {
@@ -15,5 +17,9 @@ namespace ovmpi {
 // MPI_COMM_WORLD while MPI is initialised and not yet finalised, else MPI_COMM_NULL. The
 // communicator belongs to MPI; callers never free it.
 QX_API MPI_Comm getDefaultComm();
+
+// "[worker I/N] " (I counted from 1) while the default communicator is live, else "": what the
+// lines a rank prints start with, so that the lines of a pool's ranks can be told apart.
+QX_API std::string workerLabel();
 
 }  // namespace ovmpi

@@ -39,9 +39,9 @@ class ImplicitRungeKuttaSolver final : public OneStepSolver {
   bool isImplicit() const override { return true; }
 
  private:
-  enum class Attempt { Converged, NotConverged };
+  enum class Newton { Converged, NotConverged };
   // Solves every stage for step h from (t, y_); failures other than non-convergence are returned.
-  bqvrError* attempt(double t, double h, Attempt& outcome);
+  bqvrError* attempt(double t, double h, Newton& outcome);
   void estimateError(double h);
 
   const ImplicitTableau& tableau_;

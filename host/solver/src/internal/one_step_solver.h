@@ -58,6 +58,37 @@ class OneStepSolver : public bqvrDynEqnSolver {
   bool acceptsAttempt(double err, int order, double used, bool reachesStop, double& h,
                       bool& rejected);
 
+  // What became of one attempt of an adaptive step.
+  struct Attempt {
+    bqvrError* failure = nullptr;  // an evaluation failed: the step fails
+    bool retry = false;            // the method rejected the attempt itself and set h
+    double err = 0;                // else the attempt's weighted error
+  };
+  // The adaptive step from (t, y) of a method whose error is O(h^(order + 1)), first trying h:
+  // attempts of the size the step limits and the stop time allow, judged by acceptsAttempt, until
+  // one is accepted and finish(used, tNew) ends the step (null, or a failed evaluation). Each
+  // attempt is attempt(used, tNew, h, rejected); a retry sets h and rejected itself. A failure puts
+  // (t, y) back into the system.
+  template <class MakeAttempt, class Finish>
+  bqvrError* adaptiveStep(double t, const double* y, double h, int order, MakeAttempt attempt,
+                          Finish finish) {
+    bool rejected = false;
+    for (;;) {
+      bool reachesStop = false;
+      const double used = limitStep(t, h, reachesStop);
+      if (tooSmall(t, used) && !reachesStop) return failStep(underflow(t, used), t, y);
+      const double tNew = reachesStop ? system_.getStopTime() : t + used;
+      const Attempt outcome = attempt(used, tNew, h, rejected);
+      if (outcome.failure != nullptr) return failStep(outcome.failure, t, y);
+      if (outcome.retry) continue;
+      if (acceptsAttempt(outcome.err, order, used, reachesStop, h, rejected)) {
+        bqvrError* failure = finish(used, tNew);
+        return failure != nullptr ? failStep(failure, t, y) : nullptr;
+      }
+      if (bqvrError* failure = cannotRetry(t, h, outcome.err)) return failStep(failure, t, y);
+    }
+  }
+
   bqvrSysODE& system_;
   const std::size_t n_;
   const std::size_t blockSize_;

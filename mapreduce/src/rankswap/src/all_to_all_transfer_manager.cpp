@@ -3,6 +3,7 @@
 #include "fl/diag.h"
 #include "fl/except.h"
 #include "interruption.h"
+#include "progress_beacon.h"
 
 namespace mapreduce::rankswap {
 namespace {
@@ -83,6 +84,7 @@ void AllToAllTransferManager::deliver(const TransferBuffer& received) {
   for (std::uint32_t j = 0; j < receiveHeaders_.size(); ++j) {
     if (receiveHeaders_[j].hasSource && receiveHeaders_[j].sourceDone) {
       destination_->finishSource(j);
+      ProgressBeacon::tick();
     }
   }
 }

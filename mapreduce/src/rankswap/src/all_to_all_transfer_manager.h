@@ -38,6 +38,7 @@ class AllToAllTransferManager {
   // Throws what the MPI context throws when there is no pool.
   explicit AllToAllTransferManager(std::shared_ptr<IDestination> destination);
 
+  const MpiContext& context() const { return context_; }
   std::uint32_t getNumWorkers() const { return context_.getNumWorkers(); }
   std::uint32_t getWorkerIndex() const { return context_.getWorkerIndex(); }
 

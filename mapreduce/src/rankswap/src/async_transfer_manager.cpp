@@ -6,6 +6,7 @@
 #include "collective_wait.h"
 #include "errors.h"
 #include "interruption.h"
+#include "open_file_limit.h"
 
 namespace mapreduce::rankswap {
 namespace {
@@ -78,6 +79,7 @@ void AsyncTransferManager::start(std::shared_ptr<IDestination> destination) {
   if (initialized_) close();
   initialized_ = true;
   auto manager = std::make_shared<AllToAllTransferManager>(std::move(destination));
+  OpenFileLimit::secureFor(manager->context());
   numWorkers_ = manager->getNumWorkers();
   workerIndex_ = manager->getWorkerIndex();
   thread_ = std::thread([this, manager = std::move(manager), processor = sched_getcpu()]() mutable {

@@ -1,5 +1,6 @@
 #include "collective_wait.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "errors.h"
 #include "fl/diag.h"
+#include "progress_beacon.h"
 
 namespace mapreduce::rankswap {
 namespace {
@@ -21,6 +23,8 @@ std::atomic<bool> gaveUp{false};
 constexpr auto kPollWithoutYield = std::chrono::milliseconds(2);
 constexpr auto kPollWithoutPause = std::chrono::milliseconds(20);
 constexpr auto kPollPause = std::chrono::milliseconds(1);
+constexpr auto kMinProgressInterval = std::chrono::milliseconds(50);
+constexpr auto kMaxProgressInterval = std::chrono::seconds(10);
 }  // namespace
 
 std::chrono::steady_clock::duration CollectiveWait::peerWait() {
@@ -34,9 +38,17 @@ std::chrono::steady_clock::duration CollectiveWait::peerWait() {
       std::chrono::duration<double>(seconds));
 }
 
+std::chrono::steady_clock::duration CollectiveWait::progressInterval() {
+  const auto quarter =
+      std::min(peerWait(), std::chrono::steady_clock::duration(kDefaultPeerWait)) / 4;
+  return std::clamp(quarter, std::chrono::steady_clock::duration(kMinProgressInterval),
+                    std::chrono::steady_clock::duration(kMaxProgressInterval));
+}
+
 void CollectiveWait::complete(MPI_Request& request) {
   const auto start = std::chrono::steady_clock::now();
   const auto bound = peerWait();
+  auto lastProgress = start;
   std::chrono::steady_clock::time_point interruptedAt{};
   while (true) {
     int done = 0;
@@ -51,7 +63,9 @@ void CollectiveWait::complete(MPI_Request& request) {
     }
     const bool graceOver = interruptedAt != std::chrono::steady_clock::time_point{} &&
                            now - interruptedAt > kInterruptGrace;
-    if (graceOver || now - start > bound) {
+    // Hearing is a call of its own, left out of the first polls of a pool in step.
+    if (now - start >= kPollWithoutYield && ProgressBeacon::heardFromPeers()) lastProgress = now;
+    if (graceOver || now - lastProgress > bound) {
       gaveUp = true;
       throwMessage<parallel::mapreduce::RankswapPeerLost>();
     }

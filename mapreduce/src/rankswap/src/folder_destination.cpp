@@ -8,6 +8,8 @@
 #include <string>
 
 #include "errors.h"
+#include "open_file_limit.h"
+#include "progress_beacon.h"
 
 namespace mapreduce::rankswap {
 namespace {
@@ -46,10 +48,12 @@ class FolderDestination::IncomingFile {
     if (canLinkUnnamedFiles()) {
       descriptor_ =
           ::open(nativeText(folder.string()).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+      openError_ = errno;
       if (descriptor_ >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return;
     }
     temporary_ = temporaryName();
     descriptor_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    openError_ = errno;
   }
   ~IncomingFile() {
     if (descriptor_ >= 0) ::close(descriptor_);
@@ -60,7 +64,7 @@ class FolderDestination::IncomingFile {
 
   // A file that could not be created fails here.
   void append(const char* bytes, int count) {
-    if (descriptor_ < 0) throwMessage<parallel::mapreduce::RankswapCannotWrite>();
+    if (descriptor_ < 0) throwCannotCreate();
     auto left = static_cast<std::size_t>(count);
     while (left > 0) {
       const ssize_t written = ::write(descriptor_, bytes, left);
@@ -73,7 +77,7 @@ class FolderDestination::IncomingFile {
 
   // A reader of an older file of the name (an input in the output folder) keeps reading it whole.
   void complete() {
-    if (descriptor_ < 0) throwMessage<parallel::mapreduce::RankswapCannotWrite>();
+    if (descriptor_ < 0) throwCannotCreate();
     if (temporary_.empty()) {
       if (linkAs(final_)) {
         if (!closeDescriptor()) {
@@ -125,6 +129,11 @@ class FolderDestination::IncomingFile {
     return ::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
   }
 
+  [[noreturn]] void throwCannotCreate() const {
+    OpenFileLimit::throwIfExhausted(openError_);
+    throwMessage<parallel::mapreduce::RankswapCannotWrite>();
+  }
+
   // False when the file system reports a failed write only now.
   bool closeDescriptor() {
     const int descriptor = descriptor_;
@@ -137,6 +146,7 @@ class FolderDestination::IncomingFile {
   std::string final_;
   std::string temporary_;  // empty while the file has no name
   int descriptor_ = -1;
+  int openError_ = 0;  // errno of the failed open
   bool complete_ = false;
 };
 
@@ -152,9 +162,10 @@ void FolderDestination::write(const TransferBuffer& buffer) {
     if (count == 0) continue;
     if (!files_[k]) {
       openFile(k, buffer.slot(k), count);
-      continue;
+    } else {
+      files_[k]->append(buffer.slot(k), count);
     }
-    files_[k]->append(buffer.slot(k), count);
+    ProgressBeacon::tick();
   }
 }
 

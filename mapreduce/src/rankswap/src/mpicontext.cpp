@@ -1,5 +1,6 @@
 #include "mpicontext.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include "collective_wait.h"
@@ -7,6 +8,7 @@
 #include "fl/diag.h"
 #include "fl/except.h"
 #include "ovmpi/ovmpi.h"
+#include "progress_beacon.h"
 
 namespace mapreduce::rankswap {
 namespace {
@@ -29,7 +31,9 @@ MPI_Comm requireDefaultComm() {
 MpiContext::MpiContext()
     : comm_(requireDefaultComm()),
       numWorkers_(getNumWorkers(comm_)),
-      workerIndex_(getWorkerIndex(comm_)) {}
+      workerIndex_(getWorkerIndex(comm_)) {
+  ProgressBeacon::arm(comm_, CollectiveWait::progressInterval());
+}
 
 std::uint32_t MpiContext::getNumWorkers(const MPI_Comm& comm) {
   int numWorkers = 0;
@@ -60,6 +64,32 @@ void MpiContext::doAllToAll(const void* sendBuffer, int sendCount, MPI_Datatype 
     fl::diag::terminate("status == MPI_SUCCESS", kSourceFile, __LINE__, __PRETTY_FUNCTION__);
   }
   CollectiveWait::complete(request);
+}
+
+std::vector<std::int32_t> MpiContext::gatherFromEveryWorker(const std::int32_t* mine,
+                                                            int count) const {
+  // Both buffers are MPI's until the call completes; a call given up on keeps them for good.
+  struct Buffers {
+    std::vector<std::int32_t> mine;
+    std::vector<std::int32_t> all;
+  };
+  static std::vector<std::unique_ptr<Buffers>> stranded;
+  auto buffers = std::make_unique<Buffers>(
+      Buffers{std::vector<std::int32_t>(mine, mine + count),
+              std::vector<std::int32_t>(static_cast<std::size_t>(count) * numWorkers_)});
+  MPI_Request request = MPI_REQUEST_NULL;
+  const int status = MPI_Iallgather(buffers->mine.data(), count, MPI_INT32_T, buffers->all.data(),
+                                    count, MPI_INT32_T, comm_, &request);
+  if (!(status == MPI_SUCCESS)) {
+    fl::diag::terminate("status == MPI_SUCCESS", kSourceFile, __LINE__, __PRETTY_FUNCTION__);
+  }
+  try {
+    CollectiveWait::complete(request);
+  } catch (...) {
+    stranded.push_back(std::move(buffers));
+    throw;
+  }
+  return std::move(buffers->all);
 }
 
 void MpiContext::doAllToAllV(const void* sendBuffer, const int* sendCounts,

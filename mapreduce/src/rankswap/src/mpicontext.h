@@ -1,5 +1,6 @@
-// The shuffle's only contact with MPI: the pool's communicator, its size, this worker's place in
-// it, and the two collective calls of an exchange round. A failed MPI call ends the process with a
+// The shuffle's contact with MPI: the pool's communicator, its size, this worker's place in it,
+// the two collective calls of an exchange round and the one of "initialize" (beside the progress
+// messages of progress_beacon.h). A failed MPI call ends the process with a
 // diagnostic (fl::diag::terminate); a missing communicator, and a peer that takes no part in a
 // collective call (see collective_wait.h), are ordinary errors.
 //
@@ -14,6 +15,7 @@
 #include <mpi.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace mapreduce::rankswap {
 
@@ -34,6 +36,8 @@ class MpiContext {
   // borrowed for the call; when it throws RankswapPeerLost, MPI keeps them for good.
   void doAllToAll(const void* sendBuffer, int sendCount, MPI_Datatype sendType, void* receiveBuffer,
                   int receiveCount, MPI_Datatype receiveType) const;
+  // count numbers from every worker, worker after worker (MPI_Iallgather, completed likewise).
+  std::vector<std::int32_t> gatherFromEveryWorker(const std::int32_t* mine, int count) const;
   // One MPI_Ialltoallv, likewise; counts and displacements hold one entry per worker.
   void doAllToAllV(const void* sendBuffer, const int* sendCounts, const int* sendDisplacements,
                    MPI_Datatype sendType, void* receiveBuffer, const int* receiveCounts,

@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "errors.h"
+#include "open_file_limit.h"
+#include "progress_beacon.h"
 
 namespace mapreduce::rankswap {
 
@@ -28,7 +30,10 @@ bool MultiFileSource::read(TransferBuffer& buffer) {
     } else if (!paths_[k].empty()) {
       sendName(k, buffer);
       more = true;
+    } else {
+      continue;
     }
+    ProgressBeacon::tick();
   }
   done_ = !more;
   return done_;
@@ -49,13 +54,14 @@ void MultiFileSource::sendName(std::size_t k, TransferBuffer& buffer) {
   const int descriptor =
       ::open(fl::filesystem::detail::make_native_access_form(paths_[k].string()).c_str(),
              O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int openError = errno;
   struct stat status {};
   if (descriptor >= 0 && (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
     ::close(descriptor);
     throwMessage<parallel::mapreduce::RankswapCannotRead>();
   }
   files_[k] = std::make_unique<OpenFile>(
-      descriptor, descriptor >= 0 ? static_cast<std::uintmax_t>(status.st_size) : 0);
+      descriptor, openError, descriptor >= 0 ? static_cast<std::uintmax_t>(status.st_size) : 0);
   char* slot = buffer.slot(static_cast<std::uint32_t>(k));
   for (std::size_t i = 0; i < name.size(); ++i) {
     slot[2 * i] = static_cast<char>(name[i] & 0xFF);
@@ -65,8 +71,11 @@ void MultiFileSource::sendName(std::size_t k, TransferBuffer& buffer) {
 }
 
 bool MultiFileSource::sendContent(std::size_t k, TransferBuffer& buffer) {
-  auto& [descriptor, remaining] = *files_[k];
-  if (descriptor < 0) throwMessage<parallel::mapreduce::RankswapCannotRead>();
+  auto& [descriptor, openError, remaining] = *files_[k];
+  if (descriptor < 0) {
+    OpenFileLimit::throwIfExhausted(openError);
+    throwMessage<parallel::mapreduce::RankswapCannotRead>();
+  }
   const auto slot = static_cast<std::uint32_t>(k);
   char* bytes = buffer.slot(slot);
   const std::size_t chunk = buffer.chunkSize();

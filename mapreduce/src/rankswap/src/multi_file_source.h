@@ -44,11 +44,13 @@ class MultiFileSource : public ISource {
 
   // An open file (or one that failed to open: descriptor -1) and how much of it is still to come.
   struct OpenFile {
-    OpenFile(int descriptor, std::uintmax_t size) : descriptor(descriptor), remaining(size) {}
+    OpenFile(int descriptor, int openError, std::uintmax_t size)
+        : descriptor(descriptor), openError(openError), remaining(size) {}
     ~OpenFile();
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     int descriptor;
+    int openError;  // errno of a failed open
     std::uintmax_t remaining;
   };
 

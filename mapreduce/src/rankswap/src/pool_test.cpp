@@ -11,6 +11,7 @@
 #include "folder_destination.h"
 #include "multi_file_source.h"
 #include "pool_test.h"
+#include "progress_beacon.h"
 #include "slot_size.h"
 
 namespace mapreduce::rankswap::testing {
@@ -219,6 +220,58 @@ TEST_F(PoolTest, NameFromAPeerThatLeavesTheFolderIsRefused) {
     EXPECT_TRUE(entriesOf(output()).empty());
     EXPECT_TRUE(entriesOf(shared()).size() == static_cast<std::size_t>(2 * size()));
     barrier();
+  }
+}
+
+// A receiver whose first delivery takes seconds, as thousands of file creations on a slow file
+// system do, reporting its progress as the folder destination does between files.
+class SlowDestination : public IDestination {
+ public:
+  SlowDestination(std::shared_ptr<IDestination> inner, std::chrono::milliseconds total)
+      : inner_(std::move(inner)), total_(total) {}
+  void write(const TransferBuffer& buffer) override {
+    if (!slowed_) {
+      slowed_ = true;
+      constexpr auto kStep = std::chrono::milliseconds(50);
+      for (auto spent = kStep; spent <= total_; spent += kStep) {
+        std::this_thread::sleep_for(kStep);
+        ProgressBeacon::tick();
+      }
+    }
+    inner_->write(buffer);
+  }
+  void finishSource(std::uint32_t rank) override { inner_->finishSource(rank); }
+
+ private:
+  std::shared_ptr<IDestination> inner_;
+  std::chrono::milliseconds total_;
+  bool slowed_ = false;
+};
+
+TEST_F(PoolTest, RoundSlowerThanThePeerWaitThatAdvancesCompletes) {
+  // The wait allows one second of stillness; the last rank's round takes three, moving.
+  setenv("QUARIX_RANKSWAP_PEER_WAIT", "1", 1);
+  std::shared_ptr<IDestination> destination =
+      std::make_shared<FolderDestination>(hostPath(output()));
+  if (rank() == lastRank()) {
+    destination = std::make_shared<SlowDestination>(destination, std::chrono::milliseconds(3000));
+  }
+  AsyncTransferManager session;
+  session.start(destination);
+  auto source = std::make_shared<MultiFileSource>(size());
+  for (int receiver = 0; receiver < size(); ++receiver) {
+    const auto file = inputs() / fileName(rank(), receiver, 1000);
+    writeFile(file, patternBytes(1000, seedOf(rank(), receiver, 1000)));
+    source->setPath(receiver, hostPath(file));
+  }
+  session.add(source);
+  EXPECT_EQ(identifierOf([&] { session.finalize(); }), "");
+  session.close();
+  unsetenv("QUARIX_RANKSWAP_PEER_WAIT");
+  for (int sender = 0; sender < size(); ++sender) {
+    SCOPED_TRACE(sender);
+    EXPECT_TRUE(readFile(output() / fileName(sender, rank(), 1000)) ==
+                patternBytes(1000, seedOf(sender, rank(), 1000)));
   }
 }
 

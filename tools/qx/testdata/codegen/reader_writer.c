@@ -128,7 +128,8 @@ static void b0_reader_terminate(void)
   sErr = GetErrorBuffer(&b0_reader_dwork0[0]);
   LibTerminate(&b0_reader_dwork0[0]);
   if (*sErr != 0) {
-    PrintError(sErr);
+    PrintWarning(sErr);
+    sErr = 0;
   }
   LibDestroy(&b0_reader_dwork0[0], 0);
   DestroyHostLibrary(&b0_reader_dwork0[0]);

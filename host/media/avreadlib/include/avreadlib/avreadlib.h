@@ -12,13 +12,17 @@
  *   libDestroy(reader, err, 0);
  *
  * Step k stands for the time k x Ts, where Ts is frameLength / sampleRate when audio is output
- * and 1 / frameRate otherwise. The video outputs hold the picture shown at that time, the audio
- * output the next frameLength samples (zeros past the end). The end-of-file byte is 1 on the step
+ * and 1 / frameRate otherwise (the stream's own frame period when frameRate is the stream's rate
+ * as a probe rounds it), counted exactly. The video outputs hold the picture shown at that time
+ * (a picture is due from its time stamp less the stamp's rounding), the audio output the next
+ * frameLength samples (zeros past the end). A packet that cannot be decoded is skipped; the
+ * run ends in an error only where the file cannot go on (a read error, a file shorter than its
+ * header declares), after the steps of everything before it. The end-of-file byte is 1 on the step
  * that outputs the last data of a play; the next step starts the next play while plays remain
  * (repeatCount + 1 plays, or forever); after the last play the video holds the last picture and
  * the audio is silent.
  *
- * Every entry reports failure by writing a NUL-terminated text of at most 1023 characters into
+ * Every entry but libTerminate reports failure by writing a NUL-terminated text of at most 1023 characters into
  * err and leaves err untouched on success; a step with an error still fills its outputs. The
  * instance belongs to the library from libCreate to libDestroy; the output buffers are borrowed
  * for the call; the records and texts are read during libCreate only. The file is opened at
@@ -61,7 +65,8 @@ __attribute__((visibility("default"))) void libUpdate(void* instance, char* erro
 __attribute__((visibility("default"))) void libOutputs(void* instance, char* errorMessage,
                                                        void* endOfFile, void* audio, void* video0,
                                                        void* video1, void* video2);
-/* Does nothing: the file is closed by libDestroy. */
+/* Writes into errorMessage how many packets were skipped as undecodable over the run, if any:
+ * a warning, not a failure. The file is closed by libDestroy. */
 __attribute__((visibility("default"))) void libTerminate(void* instance, char* errorMessage);
 /* Frees the reader and closes the file. */
 __attribute__((visibility("default"))) void libDestroy(void* instance, char* errorMessage,

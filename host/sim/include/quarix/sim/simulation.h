@@ -129,7 +129,14 @@ struct RunOptions {
 
 QX_API RunResult run(const Model& model, const RunOptions& options = {});
 
-// The built-in block types, and the names of their parameters in dialog order.
-QX_API std::vector<std::pair<std::string, std::vector<std::string>>> builtInBlockTypes();
+// A built-in block type: its name in model files, what its outputs hold, and its parameters in
+// dialog order with their defaults (an empty Value: the model must give the parameter).
+struct BuiltInBlockDescription {
+  std::string type;
+  std::string summary;
+  std::vector<std::pair<std::string, Value>> parameters;
+};
+
+QX_API std::vector<BuiltInBlockDescription> builtInBlockTypes();
 
 }  // namespace quarix::sim
