@@ -1,5 +1,5 @@
 // A parameter sweep spread over MPI ranks: 10,000 Van der Pol sets (mu = 1, x1(0) from 1 to 2)
-// with ode45 at RelTol 1e-6 to t = 200, 21 output rows, run as the whole command a user runs,
+// with ode45 at RelTol 1e-6 to t = 600, 21 output rows, run as the whole command a user runs,
 // mpirun -np N qx simulate ... --out FILE, with N = 1 and N = 8 in turn after a warm-up round,
 // each writing a fresh CSV. Reported: median, minimum and maximum milliseconds of each, and the
 // 8-rank speed-up over one rank (median over median, minimum over minimum). mpirun's start-up and
@@ -43,7 +43,7 @@ void BM_SweepOverRanks(benchmark::State& state) {
   {
     std::ofstream data(folder / "data.csv");
     data << "t\n";
-    for (int k = 0; k <= 20; ++k) data << 10 * k << "\n";
+    for (int k = 0; k <= 20; ++k) data << 30 * k << "\n";
   }
   {
     std::ofstream script(folder / "sweep.sh");
