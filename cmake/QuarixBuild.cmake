@@ -1,11 +1,12 @@
 # The build's own helpers: host libraries, tests, and the folders the top level picks up.
 include(GNUInstallDirs)
 
-# quarix_add_library(NAME SHARED|STATIC|INTERFACE [INSTALL] SOURCES...)
+# quarix_add_library(NAME SHARED|STATIC|INTERFACE|OBJECT [INSTALL] SOURCES...)
 # The host library qx_NAME with the aliases quarix::NAME, used inside this build, and Quarix::NAME,
 # the name an installed package gives it (so that quarix_add_module reads the same in both). The
-# folder's include/ is its public header folder. INSTALL installs the library and those headers
-# (internal/ folders left out) and exports it in QuarixTargets.cmake.
+# folder's include/ is its public header folder. A shared library is installed with the suite, as
+# qx and the modules need it; INSTALL also installs its headers (internal/ folders left out) and
+# exports it in QuarixTargets.cmake for users' modules.
 function(quarix_add_library name type)
   cmake_parse_arguments(ARG "INSTALL" "" "" ${ARGN})
   set(target qx_${name})
@@ -22,17 +23,20 @@ function(quarix_add_library name type)
                                                   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   endif()
   target_compile_features(${target} ${scope} cxx_std_20)
-  if(NOT ARG_INSTALL)
-    return()
-  endif()
-  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
-  if(NOT type STREQUAL "INTERFACE")
+  if(type STREQUAL "SHARED")
     # The libraries find each other beside themselves once installed.
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
   endif()
+  if(NOT ARG_INSTALL)
+    if(type STREQUAL "SHARED")
+      install(TARGETS ${target} LIBRARY DESTINATION ${QUARIX_INSTALL_LIBDIR})
+    endif()
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
   install(TARGETS ${target} EXPORT QuarixTargets
-          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+          LIBRARY DESTINATION ${QUARIX_INSTALL_LIBDIR}
+          ARCHIVE DESTINATION ${QUARIX_INSTALL_LIBDIR})
   if(IS_DIRECTORY ${include_dir})
     install(DIRECTORY ${include_dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
             PATTERN internal EXCLUDE)

@@ -257,6 +257,42 @@ TEST(Array, DuplicateIsDeepAndIndependent) {
   EXPECT_EQ(static_cast<double*>(vqGetImagData(vqGetCell(copy.get(), 1)))[0], -1.0);
 }
 
+TEST(Array, LentValuesViewTheLendersDataAndNeverFreeIt) {
+  // Small on purpose: a small value of its own would be kept for reuse when destroyed.
+  std::vector<double> lender = {1, 2, 3, 4, 5, 6};
+  const size_t dims[] = {2, 3};
+  vqArray* lent = vqCreateLentNumericArray(2, dims, vqDOUBLE_CLASS, lender.data());
+  ASSERT_NE(lent, nullptr);
+  EXPECT_EQ(vqGetPr(lent), lender.data());
+  EXPECT_EQ(vqGetM(lent), 2u);
+  EXPECT_EQ(vqGetN(lent), 3u);
+  Value copy(vqDuplicateArray(lent));
+  ASSERT_TRUE(copy);
+  EXPECT_NE(vqGetPr(copy.get()), lender.data());
+  EXPECT_TRUE(std::equal(lender.begin(), lender.end(), vqGetPr(copy.get())));
+  vqDestroyArray(lent);
+  // The next small value made is not built on the lender's memory.
+  Value next(vqCreateDoubleMatrix(2, 3, vqREAL));
+  EXPECT_NE(vqGetPr(next.get()), lender.data());
+  EXPECT_EQ(lender[5], 6);
+
+  const size_t empty[] = {0, 3};
+  const size_t overflowing[] = {size_t(1) << 62, 8};
+  struct Case {
+    const char* what;
+    const size_t* dims;
+    vqClassID classId;
+    void* data;
+  };
+  for (const Case& bad : {Case{"empty", empty, vqDOUBLE_CLASS, lender.data()},
+                          Case{"overflow", overflowing, vqDOUBLE_CLASS, lender.data()},
+                          Case{"cell", dims, vqCELL_CLASS, lender.data()},
+                          Case{"no data", dims, vqDOUBLE_CLASS, nullptr}}) {
+    SCOPED_TRACE(bad.what);
+    EXPECT_EQ(vqCreateLentNumericArray(2, bad.dims, bad.classId, bad.data), nullptr);
+  }
+}
+
 TEST(Array, AValuePlacedTwiceIsCopiedNotOwnedTwice) {
   Value cell(vqCreateCellMatrix(1, 2));
   vqArray* element = vqCreateDoubleScalar(1);

@@ -3,7 +3,12 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+// GCC 12 at -O1 (the sanitizer build) warns that std::regex's compiled automaton may use an
+// uninitialised std::function: a false positive inside the library's own code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <set>
 #include <string>
 

@@ -155,7 +155,7 @@ TEST_F(BlockSupportTest, FixedPointQueriesAnswerAsTheTableSays) {
       {"boolean", sysobj::SS_BOOLEAN, false, false, false, false, 1, 0, sysobj::SS_BOOLEAN},
       {"sfix16_En15", sfix16En15, true, true, false, true, 16, 15, sfix16En15},
       {"flts16_En15", flts16En15, true, false, true, true, 16, 15, sfix16En15},
-      {"ufix8", ufix8, true, true, false, false, 8, 0, ufix8},
+      {"ufix8", ufix8, true, true, false, false, 8, 0, sysobj::SS_UINT8},
       {"fltu8", fltu8, true, false, true, false, 8, 0, sysobj::SS_UINT8},
   };
   for (const Case& c : cases) {

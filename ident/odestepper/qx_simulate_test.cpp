@@ -163,6 +163,18 @@ TEST_F(QxSimulateTest, TheVectorizedFlagGivesThePerSetColumns) {
   EXPECT_NE(read("per_set.csv").find("x2_3"), std::string::npos);
 }
 
+// An --out that cannot be written is said before the simulation, not after it.
+TEST_F(QxSimulateTest, AnOutputThatCannotBeWrittenFailsBeforeTheRun) {
+  write("good.csv", "0\n1\n");
+  const QxRun run = shell(
+      "QX simulate damped_oscillator --solver ode45 --x0 '[[1],[0]]' --params '[[4],[0.5]]' "
+      "--data good.csv --out missing/out.csv");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "error: Quarix:qx:cannotWrite: Cannot write missing/out.csv: the folder missing does "
+            "not exist\n");
+}
+
 TEST_F(QxSimulateTest, CtrlCKeepsTheRowsRecordedSoFar) {
   // Millions of tiny steps between the output times: far longer than the second we wait.
   write("long.csv", "0\n0.001\n100000\n");

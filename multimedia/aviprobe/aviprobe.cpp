@@ -10,6 +10,7 @@
 
 #include "avi/file.h"
 #include "frame/frame.h"
+#include "media/file_name.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ HostText readFileName(int nrhs, const vqArray* prhs[]) {
   if (!vqIsChar(prhs[0])) {
     frame::raiseUserError(openError(std::string("the file name must be a character array")));
   }
-  const vqChar* chars = nullptr;
-  const std::size_t length = matrix::detail::get_vqchar_ptr_and_len(prhs[0], chars);
-  if (std::find(chars, chars + length, vqChar{0}) != chars + length) {
+  if (media::holdsNulCharacter(prhs[0])) {
     frame::raiseUserError(openError(std::string("the file name holds a NUL character")));
   }
   HostText name(vqArrayToString(prhs[0]));

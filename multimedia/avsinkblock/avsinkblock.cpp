@@ -116,12 +116,12 @@ std::vector<int> dimensionsOf(SysObjAdaptorBlock* S, int port) {
   return std::vector<int>(dims, dims + count);
 }
 
-// The type the records report for a port: a scaled double as the type it stands for, and
-// signed 16-bit audio with 15 fraction bits as int16.
+// The type the records report for a port: a scaled double as the type it stands for, whole
+// fixed-point numbers of 8, 16 or 32 bits as the integer type, and signed 16-bit audio with 15
+// fraction bits as int16.
 int reportedType(SysObjAdaptorBlock* S, int port, bool isAudio) {
   int type = ssGetInputPortDataType(S, port);
-  if (isInputPortScaledDouble(S, port))
-    type = dspGetNonOverrideDTypeIdForScaledDoubleInputPort(S, port);
+  if (isInputPortFixpt(S, port)) type = dspGetNonOverrideDTypeIdForScaledDoubleInputPort(S, port);
   if (isAudio && isInputPortFixpt(S, port) && isInputPortSigned(S, port) &&
       dspGetInputPortWordLength(S, port) == 16 && dspGetInputPortFracLength(S, port) == 15) {
     type = MM_DTYPE_INT16;
@@ -144,6 +144,10 @@ void setDimensions(SysObjAdaptorBlock* S, int port, std::vector<int> dims) {
 
 // Separate colour signals: each two-dimensional; the chroma planes of YCbCr 4:2:2 are half as
 // wide as the luma. False after reporting.
+// The dimension of a picture signal along its lines, which 4:2:2 chroma halves: columns when
+// rows are picture lines (orientation 2), rows when columns are (orientation 1).
+int pictureWidthAxis(SysObjAdaptorBlock* S) { return popup(S, kOrientation) == 2 ? 1 : 0; }
+
 bool propagateColourDimensions(SysObjAdaptorBlock* S, int port, const DimsInfo_tag* info,
                                const avsink::WriterSettings& settings) {
   if (info->numDims > 2) {
@@ -153,13 +157,14 @@ bool propagateColourDimensions(SysObjAdaptorBlock* S, int port, const DimsInfo_t
   std::vector<int> copy = {info->numDims > 0 ? info->dims[0] : 1,
                            info->numDims > 1 ? info->dims[1] : 1};
   const bool ycbcr = settings.colourFormat == avsink::kYCbCr422;
+  const int width = pictureWidthAxis(S);
   if (port == 0) {
     if (ycbcr) {
-      if (copy[1] % 2 != 0) {
+      if (copy[width] % 2 != 0) {
         dspError(S, msg::intensityInNotMult2());
         return false;
       }
-      copy[1] /= 2;
+      copy[width] /= 2;
     }
     setDimensions(S, 1, copy);
     setDimensions(S, 2, copy);
@@ -167,7 +172,7 @@ bool propagateColourDimensions(SysObjAdaptorBlock* S, int port, const DimsInfo_t
   }
   setDimensions(S, 1, copy);
   setDimensions(S, 2, copy);
-  if (ycbcr) copy[1] *= 2;
+  if (ycbcr) copy[width] *= 2;
   setDimensions(S, 0, copy);
   return true;
 }
@@ -180,6 +185,9 @@ std::int32_t wholeParameter(SysObjAdaptorBlock* S, int index,
   return static_cast<std::int32_t>(
       std::trunc(std::fmin(std::fmax(value, -2147483648.0), 2147483647.0)));
 }
+
+// A dialog parameter as users count them, from 1.
+std::int64_t parameterNumber(int index) { return index + 1; }
 
 HostLib* hostLib(SysObjAdaptorBlock* S) {
   return static_cast<HostLib*>(ssGetDWork(S, kHostLibWork));
@@ -273,7 +281,7 @@ QX_BLOCK_CALLBACK void mdlCheckParameters(SysObjAdaptorBlock* S) {
     return;
   }
   if (avsink::streamsCode(text(S, kStreams)) == avsink::kInvalidStreams) {
-    dspError(S, msg::invalidParameter(std::int64_t{kStreams}));
+    dspError(S, msg::invalidParameter(parameterNumber(kStreams)));
     return;
   }
   if (!dspIsPopupParamValid(S, kOrientation, 1, 2)) return;
@@ -292,11 +300,11 @@ QX_BLOCK_CALLBACK void mdlCheckParameters(SysObjAdaptorBlock* S) {
     return;
   }
   if (!settings.isAudioOnlyFileType() && !isNonEmptyText(parameter(S, kColourFormat))) {
-    dspError(S, msg::invalidParameter(std::int64_t{kColourFormat}));
+    dspError(S, msg::invalidParameter(parameterNumber(kColourFormat)));
     return;
   }
   if (settings.isAudioOnlyFileType() && !isNonEmptyText(parameter(S, kAudioDataType))) {
-    dspError(S, msg::invalidParameter(std::int64_t{kAudioDataType}));
+    dspError(S, msg::invalidParameter(parameterNumber(kAudioDataType)));
     return;
   }
   if (!avsink::audioDataTypeCode(text(S, kAudioDataType))) {
@@ -437,7 +445,8 @@ QX_BLOCK_CALLBACK void mdlSetDefaultPortDimensionInfo(SysObjAdaptorBlock* S) {
     if (!settings.separateColourSignals()) {
       setDimensions(S, p, {2, 2, 3});
     } else if (settings.colourFormat == avsink::kYCbCr422 && p > 0) {
-      setDimensions(S, p, {2, 1});
+      setDimensions(S, p,
+                    pictureWidthAxis(S) == 1 ? std::vector<int>{2, 1} : std::vector<int>{1, 2});
     } else {
       setDimensions(S, p, {2, 2});
     }
@@ -523,6 +532,8 @@ QX_BLOCK_CALLBACK void mdlZEBCG(SysObjAdaptorBlock* S, ZEBCG::CodeGenHandle* han
   code.fileType = settings.fileType;
   code.audioInfo = static_cast<const AudioInfo*>(ssGetDWork(S, kAudioInfoWork));
   code.videoInfo = static_cast<const VideoInfo*>(ssGetDWork(S, kVideoInfoWork));
+  code.audioCompressor = text(S, kAudioCompressor);
+  code.videoCompressor = text(S, kVideoCompressor);
   const int audioPort = settings.audioPort();
   code.audioScaledDouble = code.audioInfo->hasAudio ? scaledDoubleCode(S, audioPort) : 0;
   code.videoScaledDouble = code.videoInfo->hasVideo ? scaledDoubleCode(S, 0) : 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "media_files.h"
 #include "media_readback.h"
 #include "quarix/host.h"
 #include "quarix/sim/simulation.h"
@@ -298,19 +299,26 @@ TEST_F(WriterBlockTest, ParameterChecksInTheirOrder) {
     const char* what;
     void (*change)(Writer&);
     const char* identifier;
+    const char* says = "";  // parameters counted from 1, as the dialog shows them
   } cases[] = {
       {"streams not in the list", [](Writer& w) { w.streams = "Both"; },
-       "dspshared:system:invalidParameter"},
+       "dspshared:system:invalidParameter", "Parameter 5 of the writer block"},
       {"orientation 3", [](Writer& w) { w.orientation = 3; }, "Quarix:sim:invalidPopup"},
       {"image signal 0", [](Writer& w) { w.imageSignal = 0; }, "Quarix:sim:invalidPopup"},
       {"unknown file type", [](Writer& w) { w.fileType = "MOV"; },
        "dspshared:system:fileTypeInvalid"},
       {"empty colour format", [](Writer& w) { w.colourFormat = ""; },
-       "dspshared:system:invalidParameter"},
+       "dspshared:system:invalidParameter", "Parameter 9 of the writer block"},
+      {"empty audio type of a WAV file",
+       [](Writer& w) {
+         w.fileType = "WAV";
+         w.audioDataType = "";
+       },
+       "dspshared:system:invalidParameter", "Parameter 8 of the writer block"},
       {"unknown audio type", [](Writer& w) { w.audioDataType = "int8"; },
        "dspshared:system:dataTypeUnknown"},
       {"empty plug-in path", [](Writer& w) { w.pluginPath = ""; },
-       "dspshared:system:pluginPathsNonChar"},
+       "dspshared:system:pluginPathsNonChar", "The plug-in path is missing"},
       {"empty converter path", [](Writer& w) { w.converterPath = ""; },
        "dspshared:system:converterPathNonChar"},
       {"empty filter path", [](Writer& w) { w.filterPath = ""; },
@@ -339,6 +347,7 @@ TEST_F(WriterBlockTest, ParameterChecksInTheirOrder) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error->identifier, c.identifier) << summary(result);
     EXPECT_EQ(result.error->block, "writer");
+    EXPECT_NE(result.error->text.find(c.says), std::string::npos) << result.error->text;
   }
 }
 
@@ -377,7 +386,11 @@ TEST_F(WriterBlockTest, TrueDoublesOverridesAreRefused) {
     writer.file = folder_.file("clip.avi");
     Model m = model(writer, pattern(16, 16, 10), {}, 1);
     m.dataTypeOverride = setting;
-    EXPECT_EQ(errorId(quarix::sim::run(m)), "dspshared:system:dtTrueDblsNotSupported");
+    const RunResult result = quarix::sim::run(m);
+    EXPECT_EQ(errorId(result), "dspshared:system:dtTrueDblsNotSupported");
+    // It names the two overrides refused, not one the block accepts.
+    EXPECT_NE(summary(result).find("'True doubles' and 'True singles'"), std::string::npos)
+        << summary(result);
   }
 }
 
@@ -541,7 +554,105 @@ TEST_F(WriterBlockTest, AYCbCrFileFromThePatternsPlanes) {
   EXPECT_EQ(file.video.rgb.size(), 3u);
 }
 
-TEST_F(WriterBlockTest, TwoSecondsPerFrameWarnsAndWritesOneFramePerSecond) {
+// A 4:2:2 picture of W x H with orientation 1 comes as W x H luma (columns are picture lines)
+// and W/2 x H chroma; the file holds the same picture as the H x W and H x W/2 planes of
+// orientation 2. ffmpeg's own decode to YUYV shows every sample in its place.
+TEST_F(WriterBlockTest, YCbCrPlanesOfEitherOrientationGiveTheSamePicture) {
+  const size_t width = 8, height = 4;
+  // Sample (x, y) of a plane; planes differ so that a swapped plane shows.
+  auto sample = [](int plane, size_t x, size_t y) {
+    return static_cast<uint8_t>(16 + 60 * plane + 7 * x + 3 * y);
+  };
+  auto planeOf = [&](int plane, size_t planeWidth, bool columnsAreLines) {
+    const size_t rows = columnsAreLines ? planeWidth : height;
+    const size_t columns = columnsAreLines ? height : planeWidth;
+    const size_t dims[] = {rows, columns, 2};  // two steps of the same picture
+    Value data(vqCreateNumericArray(3, dims, vqUINT8_CLASS, vqREAL));
+    auto* samples = static_cast<uint8_t*>(vqGetData(data.get()));
+    for (size_t y = 0; y < height; ++y) {
+      for (size_t x = 0; x < planeWidth; ++x) {
+        const size_t r = columnsAreLines ? x : y, c = columnsAreLines ? y : x;
+        samples[r + rows * c] = samples[r + rows * (c + columns)] = sample(plane, x, y);
+      }
+    }
+    return data;
+  };
+  std::string expected;  // YUYV: Y0 Cb Y1 Cr per pair of samples, line by line
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; x += 2) {
+      expected += {static_cast<char>(sample(0, x, y)), static_cast<char>(sample(1, x / 2, y)),
+                   static_cast<char>(sample(0, x + 1, y)), static_cast<char>(sample(2, x / 2, y))};
+    }
+  }
+  for (const double orientation : {1.0, 2.0}) {
+    SCOPED_TRACE(orientation);
+    Writer writer;
+    writer.file = folder_.file("orientation" + std::to_string(int(orientation)) + ".avi");
+    writer.streams = "Video only";
+    writer.colourFormat = "YCbCr 4:2:2";
+    writer.orientation = orientation;
+    Model m;
+    m.addBlock("writer", "avsinkblock", writer.parameters());
+    for (int p = 0; p < 3; ++p) {
+      const std::string name = "plane" + std::to_string(p);
+      m.addBlock(name, "ArraySource",
+                 dataOf(planeOf(p, p == 0 ? width : width / 2, orientation == 1)));
+      m.connect(name, 0, "writer", p);
+    }
+    m.steps = 2;
+    const RunResult result = quarix::sim::run(m);
+    ASSERT_TRUE(result.ok()) << summary(result);
+    const auto decoded = quarix::testing::runProgram("ffmpeg -v error -i '" + writer.file +
+                                                     "' -f rawvideo -pix_fmt yuyv422 -");
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, expected + expected);
+  }
+}
+
+// Written at one frame per second, the pictures would last half as long as the run and the
+// sound beside them.
+// Whole fixed-point numbers are the integers they store, whether the signal holds them as such
+// or as scaled doubles: every form gives the same 16-bit WAV.
+TEST_F(WriterBlockTest, WholeFixedPointSoundIsWrittenAsItsIntegers) {
+  const std::vector<int16_t> values = {0, 1, -1, 32767, -32768, 1234, -4321, 77};
+  const size_t dims[] = {4, 1, 2};  // two frames of four samples
+  const struct {
+    const char* dataType;
+    vqClassID classId;
+  } cases[] = {{"", vqINT16_CLASS}, {"sfix16", vqINT16_CLASS}, {"flts16", vqDOUBLE_CLASS}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dataType);
+    Value data(vqCreateNumericArray(3, dims, c.classId, vqREAL));
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (c.classId == vqINT16_CLASS) {
+        static_cast<int16_t*>(vqGetData(data.get()))[i] = values[i];
+      } else {
+        static_cast<double*>(vqGetData(data.get()))[i] = values[i];
+      }
+    }
+    NamedParameters source = dataOf(std::move(data));
+    source.emplace_back("sampleTime", scalar(0.0005));
+    source.emplace_back("dataType", text(c.dataType));
+    Writer writer;
+    writer.file = folder_.file(std::string("sound") + c.dataType + ".wav");
+    writer.fileType = "WAV";
+    Model m;
+    m.addBlock("writer", "avsinkblock", writer.parameters());
+    m.addBlock("sound", "ArraySource", std::move(source));
+    m.connect("sound", 0, "writer", 0);
+    m.steps = 2;
+    const RunResult result = quarix::sim::run(m);
+    ASSERT_TRUE(result.ok()) << summary(result);
+    EXPECT_EQ(quarix::testing::probeStream(writer.file, "a:0").at("codec_name"), "pcm_s16le");
+    const auto decoded =
+        quarix::testing::runProgram("ffmpeg -v error -i '" + writer.file + "' -f s16le -");
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, std::string(reinterpret_cast<const char*>(values.data()),
+                                       values.size() * sizeof(int16_t)));
+  }
+}
+
+TEST_F(WriterBlockTest, TwoSecondsPerFrameWarnsAndWritesHalfAFramePerSecond) {
   Writer writer;
   writer.file = folder_.file("slow.avi");
   writer.streams = "Video only";
@@ -550,8 +661,9 @@ TEST_F(WriterBlockTest, TwoSecondsPerFrameWarnsAndWritesOneFramePerSecond) {
   EXPECT_TRUE(warned(result, "dspshared:system:videoRateTooLow"));
   const MediaReadback file = readMedia(writer.file);
   ASSERT_EQ(file.error, "");
-  EXPECT_DOUBLE_EQ(file.video.frameRate, 1.0);
+  EXPECT_DOUBLE_EQ(file.video.frameRate, 0.5);
   EXPECT_EQ(file.video.rgb.size(), 2u);
+  EXPECT_EQ(quarix::testing::probeStream(writer.file, "v:0").at("r_frame_rate"), "1/2");
 }
 
 TEST_F(WriterBlockTest, TheSampleRateAndChannelsComeFromTheFrameShape) {
@@ -566,6 +678,28 @@ TEST_F(WriterBlockTest, TheSampleRateAndChannelsComeFromTheFrameShape) {
   EXPECT_EQ(file.audio.sampleRate, 4410);
   EXPECT_EQ(file.audio.channels, 3);
   EXPECT_EQ(file.audio.samples.size(), 3u * 441 * 3);
+}
+
+// Video every 0.04 s beside audio frames of 0.02 s: whichever line the writer takes its rate
+// from, the other input would be read at the wrong steps, so the model is refused up front.
+TEST_F(WriterBlockTest, InputsAtDifferentRatesAreRefusedNamingBothRates) {
+  const struct {
+    const char* what;
+    bool audioLineFirst;
+  } cases[] = {{"video line first", false}, {"audio line first", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Writer writer;
+    writer.file = folder_.file("rates.avi");
+    Model m = model(writer, pattern(16, 16, 25), tone(44100, 2, 882, "int16"), 10);
+    if (c.audioLineFirst) std::swap(m.lines[0], m.lines[2]);
+    const RunResult result = quarix::sim::run(m);
+    ASSERT_EQ(errorId(result), "Quarix:sim:inputRatesDiffer") << summary(result);
+    EXPECT_EQ(result.error->block, "writer");
+    EXPECT_NE(result.error->text.find("0.04 s"), std::string::npos) << result.error->text;
+    EXPECT_NE(result.error->text.find("0.02 s"), std::string::npos) << result.error->text;
+    EXPECT_FALSE(std::filesystem::exists(writer.file));
+  }
 }
 
 TEST_F(WriterBlockTest, AudioSampleTypesOfTheFile) {

@@ -14,9 +14,11 @@ FileNameCheck checkFileName(const std::string& fileName, const WriterSettings& s
       (type == MM_FILE_WAV && hasAudioCompressor)) {
     return FileNameCheck::kOk;
   }
-  const std::string dotted = std::filesystem::path(fileName).extension().string();
-  if (dotted.empty()) return FileNameCheck::kNoExtension;
-  const std::string_view extension = std::string_view(dotted).substr(1);
+  // From the last dot of the last component, so that ".flac" has the extension "flac".
+  const std::string name = std::filesystem::path(fileName).filename().string();
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return FileNameCheck::kNoExtension;
+  const std::string_view extension = std::string_view(name).substr(dot + 1);
   bool fits = false;
   if (type == MM_FILE_OGG) {
     fits = equalsIgnoringCase(extension, "ogg") || equalsIgnoringCase(extension, "oga");
@@ -86,7 +88,7 @@ void fillAudio(const RecordInputs& in, AudioInfo& audio, VideoInfo& video) {
 void fillVideo(const RecordInputs& in, VideoInfo& video) {
   const WriterSettings& s = in.settings;
   video.hasVideo = 1;
-  video.frameRate = in.sampleTime > 1 ? 1.0 : 1.0 / in.sampleTime;
+  video.frameRate = 1.0 / in.sampleTime;
   video.dataType = in.video.dataType;
   video.orientation = in.orientation - 1;
   const bool separate = s.separateColourSignals();

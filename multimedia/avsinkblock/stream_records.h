@@ -52,7 +52,7 @@ struct RecordInputs {
 
 enum class RecordOutcome {
   kFilled,
-  kFilledVideoRateTooLow,  // the sample time is above 1 s: video written at 1 frame per second
+  kFilledVideoRateTooLow,  // the sample time is above 1 s: fewer than 1 frame per second
   kSampleTimeNotDiscrete,  // a sample time of 0: nothing filled
 };
 

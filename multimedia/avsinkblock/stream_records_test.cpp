@@ -34,6 +34,9 @@ TEST(FileNameCheckTest, TheExtensionRulesOfEachFileType) {
       {"sound.bin", MM_FILE_WAV, kAudioOnly, false, kExtensionMismatch},
       {"sound.bin", MM_FILE_WAV, kAudioOnly, true, kOk},  // a compressed WAV is not tested
       {"/tmp/a.wav/sound", MM_FILE_WAV, kAudioOnly, false, kNoExtension},
+      {".flac", MM_FILE_FLAC, kAudioOnly, false, kOk},  // a name that is only an extension
+      {"/tmp/.WAV", MM_FILE_WAV, kAudioOnly, false, kOk},
+      {"sound.", MM_FILE_FLAC, kAudioOnly, false, kExtensionMismatch},
       {"film.MJ2", MM_FILE_MJ2000, kVideoOnly, false, kOk},
       {"film.jp2", MM_FILE_MJ2000, kVideoOnly, false, kExtensionMismatch},
       {"clip.avi", 0, kVideoAndAudio, false, kFileTypeInvalid},
@@ -94,13 +97,13 @@ TEST(StreamRecordsTest, AMonoFrameAndAVectorHaveOneChannel) {
   EXPECT_EQ(video.useMMPlugin, 1);
 }
 
-TEST(StreamRecordsTest, TwoSecondsAFrameIsWrittenAtOneFramePerSecond) {
+TEST(StreamRecordsTest, TwoSecondsAFrameIsWrittenAtHalfAFramePerSecond) {
   RecordInputs in = videoAndAudio(MM_FILE_AVI);
   in.sampleTime = 2.0;
   AudioInfo audio{};
   VideoInfo video{};
   EXPECT_EQ(fillRecords(in, audio, video), RecordOutcome::kFilledVideoRateTooLow);
-  EXPECT_DOUBLE_EQ(video.frameRate, 1.0);
+  EXPECT_DOUBLE_EQ(video.frameRate, 0.5);
   in.sampleTime = 0.0;
   AudioInfo untouched{};
   VideoInfo none{};

@@ -79,23 +79,25 @@ void ZEBCG_AvWriteLib::config() {
 
 void ZEBCG_AvWriteLib::generateStartFcn() {
   const std::vector<const char*> libraries = SUtil::libraryList(kWriterLibraries);
-  generateLibraryStart(
-      libraries.data(), AVWRITELIB_NAME, *code_.audioInfo, *code_.videoInfo,
-      [this](const CG::Value&) {
-        CG::TypeFactory& t = typeFactory();
-        const CG::Value fileName = textLocal("filename", code_.fileName);
-        const CG::Value pluginPath = textLocal("awPluginPath", code_.pluginPath);
-        const CG::Value converterPath = textLocal("awConverterPath", code_.converterPath);
-        const CG::Value filterPath = textLocal("awFilterPath", code_.filterPath);
-        call("LibCreate_AvWriteLib",
-             {recordAddress(SUtil::kHostLibWork), idxConst(0), fileName,
-              numConst(code_.fileType, t.sint32T()), recordAddress(SUtil::kAudioInfoWork),
-              recordAddress(SUtil::kVideoInfoWork),
-              numConst(code_.audioScaledDouble, t.unsignedInt8Type()),
-              numConst(code_.videoScaledDouble, t.unsignedInt8Type()), pluginPath, converterPath,
-              filterPath, numConst(code_.videoQuality, t.uint32T()),
-              numConst(code_.compressionFactor, t.uint32T())});
-      });
+  AudioInfo audio = *code_.audioInfo;
+  VideoInfo video = *code_.videoInfo;
+  if (audio.compressor != nullptr) audio.compressor = code_.audioCompressor.c_str();
+  if (video.compressor != nullptr) video.compressor = code_.videoCompressor.c_str();
+  generateLibraryStart(libraries.data(), AVWRITELIB_NAME, audio, video, [this](const CG::Value&) {
+    CG::TypeFactory& t = typeFactory();
+    const CG::Value fileName = textLocal("filename", code_.fileName);
+    const CG::Value pluginPath = textLocal("awPluginPath", code_.pluginPath);
+    const CG::Value converterPath = textLocal("awConverterPath", code_.converterPath);
+    const CG::Value filterPath = textLocal("awFilterPath", code_.filterPath);
+    call("LibCreate_AvWriteLib",
+         {recordAddress(SUtil::kHostLibWork), idxConst(0), fileName,
+          numConst(code_.fileType, t.sint32T()), recordAddress(SUtil::kAudioInfoWork),
+          recordAddress(SUtil::kVideoInfoWork),
+          numConst(code_.audioScaledDouble, t.unsignedInt8Type()),
+          numConst(code_.videoScaledDouble, t.unsignedInt8Type()), pluginPath, converterPath,
+          filterPath, numConst(code_.videoQuality, t.uint32T()),
+          numConst(code_.compressionFactor, t.uint32T())});
+  });
 }
 
 void ZEBCG_AvWriteLib::generateUpdateFcn() {

@@ -24,6 +24,9 @@ struct WriterCode {
   std::uint8_t audioScaledDouble = 0, videoScaledDouble = 0;
   const AudioInfo* audioInfo = nullptr;
   const VideoInfo* videoInfo = nullptr;
+  // The block's own compressor names: the records point at the module-wide buffers, which hold
+  // the names of whichever writer started last.
+  std::string audioCompressor, videoCompressor;
   std::string pluginPath, converterPath, filterPath;
   std::uint32_t videoQuality = 0, compressionFactor = 0;
   int audioPort = -1;  // the audio input each step passes, or -1 for none

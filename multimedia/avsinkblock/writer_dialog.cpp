@@ -1,6 +1,7 @@
 #include "writer_dialog.h"
 
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -68,6 +69,16 @@ std::string fileTypeForName(const std::string& fileName) {
     if (equalsIgnoringCase(extension, name)) return std::string(type);
   }
   return "";
+}
+
+std::string fileTypeForTyped(const std::string& typed) {
+  // M4A is a name of MPEG4 files holding sound alone, so it is taken as the extension.
+  if (fileTypeCode(typed) != 0 && !isM4a(typed)) {
+    std::string type = typed;
+    for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return type;
+  }
+  return fileTypeForName("file" + (typed.starts_with('.') ? typed : "." + typed));
 }
 
 }  // namespace avsink

@@ -51,5 +51,8 @@ WriterSettings addWriter(quarix::sim::Model& model, const std::string& name,
 // The file type that the extension of a file name stands for ("clip.MP4": "MPEG4", "x.oga":
 // "OGG"), or "" when it names none.
 std::string fileTypeForName(const std::string& fileName);
+// The file type a user typed, as a type name or as an extension, in any case ("mpeg4", "mp4",
+// ".M4A": "MPEG4"), or "" when it names none.
+std::string fileTypeForTyped(const std::string& typed);
 
 }  // namespace avsink

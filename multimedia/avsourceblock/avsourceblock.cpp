@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,17 @@ bool holdFileName(SysObjAdaptorBlock* S) {
   return fileName.size() <= sizeof fileNameBuffer - 1;
 }
 
+// The signal of these dimensions has at most 2^31 - 1 elements, the most a port can hold.
+bool fitsOneSignal(const std::vector<int>& dims) {
+  std::int64_t elements = 1;
+  for (int d : dims) {
+    if (d < 0) return false;
+    elements *= d;  // below 2^31 times below 2^31: no overflow
+    if (elements > std::numeric_limits<int>::max()) return false;
+  }
+  return true;
+}
+
 HostLib* hostLib(SysObjAdaptorBlock* S) {
   return static_cast<HostLib*>(ssGetDWork(S, kHostLibWork));
 }
@@ -155,14 +167,24 @@ QX_BLOCK_CALLBACK void mdlCheckParameters(SysObjAdaptorBlock* S) {
     whole.setValueClassCheck(BlockSupport::dspParamCheckerID::Integral);
     if (!whole.check(S, kTimesToPlay, fragment::mapBlkNumberOfTimesToPlayFile(), 0, 0)) return;
   }
-  if (streamsIncludeAudio(textOf(param(kOutputStreams))) &&
-      !checkNumber(S, kSamplesPerAudioFrame, fragment::mapBlkSamplesPerAudioFrame())) {
-    return;
+  // The count matters to the library when the file plays repeatedly, and to the end-of-loop flag.
+  const bool timesToPlayUsed =
+      numberOf(param(kPlayRepeatedly)) != 0 || numberOf(param(kEndOfLoopOutput)) != 0;
+  if (timesToPlayUsed && !isValidTimesToPlay(numberOf(param(kTimesToPlay)))) {
+    return dspError(S, msg::timesToPlayInvalid());
+  }
+  if (streamsIncludeAudio(textOf(param(kOutputStreams)))) {
+    if (!checkNumber(S, kSamplesPerAudioFrame, fragment::mapBlkSamplesPerAudioFrame())) return;
+    if (!isValidSamplesPerAudioFrame(numberOf(param(kSamplesPerAudioFrame)))) {
+      return dspError(S, msg::samplesPerAudioFrameInvalid());
+    }
   }
   if (!BlockSupport::dspIsCheckboxParamValid(S, kInheritSampleTime)) return;
-  if (numberOf(param(kInheritSampleTime)) == 0 &&
-      !checkNumber(S, kSampleTime, fragment::mapBlkDesiredSampleTime())) {
-    return;
+  if (numberOf(param(kInheritSampleTime)) == 0) {
+    if (!checkNumber(S, kSampleTime, fragment::mapBlkDesiredSampleTime())) return;
+    if (!isValidSampleTime(numberOf(param(kSampleTime)))) {
+      return dspError(S, msg::desiredSampleTimeInvalid());
+    }
   }
   if (!BlockSupport::dspIsCheckboxParamValid(S, kAudioOff) ||
       !BlockSupport::dspIsCheckboxParamValid(S, kEndOfFileOutput) ||
@@ -204,6 +226,7 @@ QX_BLOCK_CALLBACK void mdlInitializeSizes(SysObjAdaptorBlock* S) {
   for (int p = 0; p < static_cast<int>(plan.ports.size()); ++p) {
     const OutputPort& port = plan.ports[p];
     std::vector<int> dims = port.dims;
+    if (!fitsOneSignal(dims)) return dspError(S, msg::outputTooLarge(p + 1));
     int width = 1;
     for (int d : dims) width *= d;
     const DimsInfo_tag info{width, static_cast<int>(dims.size()), dims.data()};

@@ -479,6 +479,115 @@ TEST_F(ReaderBlockTest, AcceptedParameters) {
   }
 }
 
+// The plays, the audio frame and the desired sample time are refused by the block itself, with
+// texts that say what is allowed, before anything reaches the library.
+TEST_F(ReaderBlockTest, NumericSettingsOutsideTheirLimitsAreTheBlocksOwnErrors) {
+  const std::string plays =
+      "The number of times to play the file must be a whole number of at least 1, or Inf to play "
+      "it without end.";
+  const std::string frame =
+      "The samples per audio frame must be a whole number from 1 to "
+      "2147483647.";
+  const std::string sampleTime =
+      "The desired sample time must be a positive, finite number of seconds.";
+  const struct {
+    const char* what;
+    void (*change)(std::vector<Value>&);
+    const char* identifier;
+    std::string text;
+  } cases[] = {
+      {"0 plays, repeatedly",
+       [](auto& v) {
+         v[6] = logical(true);
+         v[7] = scalar(0);
+       },
+       "dspshared:system:timesToPlayInvalid", plays},
+      {"-1 plays, repeatedly",
+       [](auto& v) {
+         v[6] = logical(true);
+         v[7] = scalar(-1);
+       },
+       "dspshared:system:timesToPlayInvalid", plays},
+      {"-Inf plays, repeatedly",
+       [](auto& v) {
+         v[6] = logical(true);
+         v[7] = scalar(-INFINITY);
+       },
+       "dspshared:system:timesToPlayInvalid", plays},
+      {"0 plays, counted by the end-of-loop flag",
+       [](auto& v) {
+         v[13] = logical(true);
+         v[7] = scalar(0);
+       },
+       "dspshared:system:timesToPlayInvalid", plays},
+      {"0 samples a frame", [](auto& v) { v[15] = scalar(0); },
+       "dspshared:system:samplesPerAudioFrameInvalid", frame},
+      {"-1 samples a frame", [](auto& v) { v[15] = scalar(-1); },
+       "dspshared:system:samplesPerAudioFrameInvalid", frame},
+      {"2.5 samples a frame", [](auto& v) { v[15] = scalar(2.5); },
+       "dspshared:system:samplesPerAudioFrameInvalid", frame},
+      {"2^31 samples a frame", [](auto& v) { v[15] = scalar(2147483648.0); },
+       "dspshared:system:samplesPerAudioFrameInvalid", frame},
+      {"Inf samples a frame", [](auto& v) { v[15] = scalar(INFINITY); },
+       "dspshared:system:samplesPerAudioFrameInvalid", frame},
+      {"sample time 0",
+       [](auto& v) {
+         v[8] = logical(false);
+         v[9] = scalar(0);
+       },
+       "dspshared:system:desiredSampleTimeInvalid", sampleTime},
+      {"sample time -1",
+       [](auto& v) {
+         v[8] = logical(false);
+         v[9] = scalar(-1);
+       },
+       "dspshared:system:desiredSampleTimeInvalid", sampleTime},
+      {"sample time Inf",
+       [](auto& v) {
+         v[8] = logical(false);
+         v[9] = scalar(INFINITY);
+       },
+       "dspshared:system:desiredSampleTimeInvalid", sampleTime},
+      // Two channels of 2^31 - 1 samples: more than one signal holds.
+      {"an audio frame too large for a signal", [](auto& v) { v[15] = scalar(2147483647.0); },
+       "dspshared:system:outputTooLarge",
+       "Output 2 of the block would hold more than 2147483647 elements a step; choose a smaller "
+       "picture or audio frame."},
+      // 2^31 samples: the element count used to overflow as a signed int.
+      {"a picture of 2^31 samples",
+       [](auto& v) { v[1] = fileInformation({.width = 32768, .height = 21846}); },
+       "dspshared:system:outputTooLarge",
+       "Output 1 of the block would hold more than 2147483647 elements a step; choose a smaller "
+       "picture or audio frame."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult result = runChanged(c.change);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error->identifier, c.identifier);
+    EXPECT_EQ(result.error->text, c.text);
+    EXPECT_EQ(runtime_.log(), "") << "the library was reached";
+  }
+  const struct {
+    const char* what;
+    void (*change)(std::vector<Value>&);
+  } accepted[] = {
+      {"0 plays, neither repeated nor counted", [](auto& v) { v[7] = scalar(0); }},
+      {"1 sample a frame", [](auto& v) { v[15] = scalar(1); }},
+      {"sample time unused", [](auto& v) { v[9] = scalar(0); }},
+      {"Inf plays, repeatedly",
+       [](auto& v) {
+         v[6] = logical(true);
+         v[7] = scalar(INFINITY);
+       }},
+  };
+  for (const auto& c : accepted) {
+    SCOPED_TRACE(c.what);
+    const RunResult result = runChanged(c.change);
+    EXPECT_TRUE(result.ok()) << summary(result);
+  }
+}
+
 TEST_F(ReaderBlockTest, DataTypeOverrideToTrueDoublesIsRefused) {
   for (const auto setting : {sysobj::DTO_TRUE_DOUBLES, sysobj::DTO_TRUE_SINGLES}) {
     Model m = model(standardDialog(), 0, 1);

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "avi/riff_builder.h"
 #include "media_files.h"
 #include "media_readback.h"
 #include "mmrecords.h"
@@ -160,6 +162,96 @@ TEST_F(ReaderBlockOnFiles, InheritFromFileGivesUint8Pictures) {
   const vqArray* recorded = result.recordings.at("video0").get();
   EXPECT_EQ(vqGetClassID(recorded), vqUINT8_CLASS);
   EXPECT_EQ(bytesOf(recorded), pictureBuffer(6, 4, 3, MM_DTYPE_UINT8, 0, false));
+}
+
+// "Inherit from file" for the sound gives the file's own sample type, as mediainfo reports it,
+// and every sample as FFmpeg's own decode gives it in that type.
+TEST_F(ReaderBlockOnFiles, InheritFromFileGivesSoundInTheFilesSampleType) {
+  quarix::testing::MediaFolder files;
+  const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=8000 -t 0.1 ";
+  const struct {
+    const char* name;
+    const char* codec;
+    vqClassID expected;
+    const char* rawFormat;  // FFmpeg's decode in the expected type; null: type only
+  } cases[] = {
+      {"u8.wav", "pcm_u8", vqUINT8_CLASS, "u8"},
+      {"s16.wav", "pcm_s16le", vqINT16_CLASS, "s16le"},
+      {"s24.wav", "pcm_s24le", vqINT32_CLASS, "s32le"},
+      {"s32.wav", "pcm_s32le", vqINT32_CLASS, "s32le"},
+      {"s24.avi", "pcm_s24le", vqINT32_CLASS, "s32le"},
+      {"f32.wav", "pcm_f32le", vqSINGLE_CLASS, "f32le"},
+      {"f64.wav", "pcm_f64le", vqDOUBLE_CLASS, "f64le"},
+      {"flac16.flac", "flac", vqINT16_CLASS, "s16le"},
+      {"aac.m4a", "aac", vqSINGLE_CLASS, nullptr},  // a decoder that gives floats
+  };
+  const int frameLength = 100, steps = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = files.make(c.name, tone + "-c:a " + c.codec);
+    ReaderDialog dialog = dialogFor(path.string());
+    dialog.audioDataType = "Inherit from file";
+    dialog.samplesPerAudioFrame = frameLength;
+    const RunResult result = quarix::sim::run(recordedModel(dialog, steps));
+    ASSERT_TRUE(result.ok()) << summary(result);
+    const vqArray* recorded = result.recordings.at("audio").get();
+    EXPECT_EQ(vqGetClassID(recorded), c.expected);
+    if (c.rawFormat == nullptr) continue;
+    const auto raw =
+        files.make(std::string(c.name) + ".raw",
+                   "-i " + quarix::testing::shellQuoted(path.string()) + " -f " + c.rawFormat);
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<uint8_t> decoded{std::istreambuf_iterator<char>(in),
+                                 std::istreambuf_iterator<char>()};
+    decoded.resize(frameLength * steps * vqGetElementSize(recorded));
+    EXPECT_EQ(bytesOf(recorded), decoded);
+  }
+}
+
+// Every byte of the headers of small files flipped in turn, each file described by mediainfo and
+// played by the block: none crashes, and none declares more picture than its bytes can hold, so
+// that none makes the reader reserve more than a small multiple of its size. Uncompressed
+// pictures hold 3 bytes of RGB for each bit of a file; compressed ones at most 65536 times the
+// file.
+TEST_F(ReaderBlockOnFiles, FlippedHeadersNeverReserveMoreThanTheFileCanHold) {
+  quarix::testing::MediaFolder files;
+  const struct {
+    const char* name;
+    const char* arguments;
+    double expansion;
+  } clean[] = {
+      {"raw.avi", "-f lavfi -i testsrc=size=16x8:rate=5 -t 0.6 -c:v rawvideo -pix_fmt bgr24", 24},
+      {"mjpeg.avi", "-f lavfi -i testsrc=size=16x8:rate=5 -t 0.6 -c:v mjpeg", 65536},
+      {"clip.mp4", "-f lavfi -i testsrc=size=16x8:rate=5 -t 0.6 -c:v mpeg4", 65536},
+  };
+  for (const auto& file : clean) {
+    const std::string bytes = avi::testing::readFile(files.make(file.name, file.arguments));
+    const std::size_t header = std::min<std::size_t>(bytes.size(), 320);
+    for (std::size_t at = 0; at < header; ++at) {
+      // Bytes by turns with a mixed and a full mask, so that high and low bits change.
+      const char mask = at % 2 == 0 ? '\x5A' : '\xFF';
+      SCOPED_TRACE(std::string(file.name) + ", byte " + std::to_string(at) + " ^ " +
+                   std::to_string(static_cast<unsigned char>(mask)));
+      std::string flipped = bytes;
+      flipped[at] = static_cast<char>(flipped[at] ^ mask);
+      const auto path = files.write(std::string("flipped_") + file.name, flipped);
+      std::vector<quarix::Value> name;
+      name.emplace_back(vqCreateString(path.c_str()));
+      quarix::CallResult info = host_.call("mediainfo", name);
+      if (!info.ok()) continue;
+      const vqArray* structure = info.outputs[0].get();
+      if (!vqIsLogicalScalarTrue(vqGetField(structure, std::size_t{0}, "hasVideo"))) continue;
+      const double picture =
+          3 * vqGetScalar(vqGetField(structure, std::size_t{0}, "videoWidthInPixels")) *
+          vqGetScalar(vqGetField(structure, std::size_t{0}, "videoHeightInPixels"));
+      ASSERT_LE(picture, file.expansion * static_cast<double>(flipped.size()));
+      ReaderDialog dialog;
+      dialog.fileName = path.string();
+      dialog.fileInformation = std::move(info.outputs[0]);
+      dialog.outputStreams = "Video only";
+      quarix::sim::run(recordedModel(dialog, 4));  // any outcome but a crash
+    }
+  }
 }
 
 TEST_F(ReaderBlockOnFiles, WavAndFlacGiveBackEverySampleInEveryTypeThenSilence) {
@@ -374,8 +466,13 @@ TEST_F(ReaderBlockOnFiles, MillisecondStampsThroughMediainfoShowEveryFrameOnce) 
       };
       const double own = psnrTo(k);
       EXPECT_GE(own, 30) << "step " << k;
-      if (k > 0) EXPECT_GT(own, psnrTo(k - 1)) << "step " << k;
-      if (k + 1 < frames) EXPECT_GT(own, psnrTo(k + 1)) << "step " << k;
+      // Braced: gtest's EXPECT macros are an if-else of their own.
+      if (k > 0) {
+        EXPECT_GT(own, psnrTo(k - 1)) << "step " << k;
+      }
+      if (k + 1 < frames) {
+        EXPECT_GT(own, psnrTo(k + 1)) << "step " << k;
+      }
     }
     EXPECT_EQ(flagsOf(result.recordings.at("endOfFile").get()), std::string(frames - 1, '0') + "1");
   }

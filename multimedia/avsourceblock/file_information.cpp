@@ -39,6 +39,17 @@ bool isStructure(const vqArray* info) {
 
 }  // namespace
 
+int fileAudioDataType(const vqArray* info) {
+  if (!isStructure(info)) return MM_DTYPE_UINT8;
+  const Fields fields(info);
+  const std::optional<double> bits = fields.number("audioNumBits");
+  const std::optional<bool> isFloat = fields.flag("audioIsFloat");
+  if (!bits || !isFloat) return MM_DTYPE_UINT8;
+  if (*isFloat) return *bits > 32 ? MM_DTYPE_DOUBLE : MM_DTYPE_SINGLE;
+  if (*bits <= 8) return MM_DTYPE_UINT8;
+  return *bits <= 16 ? MM_DTYPE_INT16 : MM_DTYPE_INT32;
+}
+
 const char* decodeFileInformation(const vqArray* info, const ReaderChoices& choices,
                                   AudioInfo& audio, VideoInfo& video) {
   if (!isStructure(info)) return kNotFileInformation;

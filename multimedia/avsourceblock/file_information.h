@@ -24,6 +24,11 @@ inline constexpr const char* kNotFileInformation =
 inline constexpr const char* kInvalidFourcc =
     "Invalid four character code for multimedia file type";
 
+// The audio output type that holds the file's samples as the structure describes them: single
+// for floating-point samples of up to 32 bits (double for wider), else uint8 for up to 8 bits,
+// int16 for up to 16 and int32 for more. uint8 when the structure tells no sample format.
+int fileAudioDataType(const vqArray* info);
+
 // Null when the records are filled; otherwise one of the two reasons above. A structure lacking a
 // field the decoding needs counts as not a valid structure.
 const char* decodeFileInformation(const vqArray* info, const ReaderChoices& choices,

@@ -1,5 +1,7 @@
 #include "reader_settings.h"
 
+#include "file_information.h"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -9,10 +11,12 @@ namespace avsource {
 
 namespace {
 
+constexpr std::string_view kInheritFromFile = "Inherit from file";
+
 // Each id's own text first, so that the first entry of an id is its name.
 constexpr std::pair<std::string_view, int> kDataTypes[] = {
     {"double", 0}, {"single", 1}, {"int8", 2},   {"uint8", 3},   {"int16", 4},
-    {"uint16", 5}, {"int32", 6},  {"uint32", 7}, {"boolean", 8}, {"Inherit from file", 3},
+    {"uint16", 5}, {"int32", 6},  {"uint32", 7}, {"boolean", 8}, {kInheritFromFile, 3},
 };
 
 }  // namespace
@@ -24,6 +28,8 @@ int dataTypeFromText(std::string_view text) {
   }
   return -1;
 }
+
+bool isInheritFromFile(std::string_view text) { return text.substr(0, 63) == kInheritFromFile; }
 
 std::string_view dataTypeText(int dataType) {
   for (const auto& [name, id] : kDataTypes) {
@@ -59,6 +65,18 @@ std::int64_t toInt64(double value) {
   return static_cast<std::int64_t>(value);
 }
 
+bool isValidTimesToPlay(double times) {
+  return times == std::numeric_limits<double>::infinity() ||
+         (times >= 1 && std::isfinite(times) && std::trunc(times) == times);
+}
+
+bool isValidSamplesPerAudioFrame(double samples) {
+  return samples >= 1 && samples <= std::numeric_limits<std::int32_t>::max() &&
+         std::trunc(samples) == samples;
+}
+
+bool isValidSampleTime(double seconds) { return seconds > 0 && std::isfinite(seconds); }
+
 LoopSettings loopSettings(bool playRepeatedly, double timesToPlay) {
   LoopSettings settings;
   if (!playRepeatedly) return settings;
@@ -87,7 +105,10 @@ ReaderChoices readChoices(const ParameterLookup& parameter, int overrideSetting,
   const std::string streams = textOf(parameter(kOutputStreams));
   c.audioWanted = streamsIncludeAudio(streams) && numberOf(parameter(kAudioOff)) == 0;
   c.videoWanted = streamsIncludeVideo(streams);
-  c.audioDataType = overriddenDataType(dataTypeFromText(textOf(parameter(kAudioDataType))),
+  const std::string audioType = textOf(parameter(kAudioDataType));
+  c.audioDataType = overriddenDataType(isInheritFromFile(audioType)
+                                           ? fileAudioDataType(parameter(kFileInformation))
+                                           : dataTypeFromText(audioType),
                                        overrideSetting, appliesTo);
   c.videoDataType = overriddenDataType(dataTypeFromText(textOf(parameter(kVideoDataType))),
                                        overrideSetting, appliesTo);

@@ -49,6 +49,9 @@ enum ColourFormat : std::uint8_t { kOtherColour = 0, kRgb = 1, kIntensity = 2, k
 // A data type text as a data type id: "double" 0 ... "boolean" 8, "Inherit from file" 3 (uint8),
 // anything else -1. Exact and case-sensitive; only the first 63 characters count.
 int dataTypeFromText(std::string_view text);
+// The text is "Inherit from file" (as dataTypeFromText reads it). For the audio output it asks
+// for the file's own sample type (fileAudioDataType), for the video output for uint8.
+bool isInheritFromFile(std::string_view text);
 // The text of a data type id 0 to 8 ("double" ... "boolean"); "" for any other id.
 std::string_view dataTypeText(int dataType);
 ColourFormat colourFormatFromText(std::string_view text);
@@ -63,6 +66,14 @@ int overriddenDataType(int dataType, int overrideSetting, int appliesTo);
 // The double truncated towards zero to a 64-bit integer; NaN gives 0 and values beyond the range
 // the nearest end, where a plain conversion would be undefined.
 std::int64_t toInt64(double value);
+
+// The limits of the numeric settings, which the block checks with its other parameters.
+// Times to play: a whole number of at least 1, or +Inf (forever).
+bool isValidTimesToPlay(double times);
+// Samples per audio frame: a whole number from 1 to 2147483647.
+bool isValidSamplesPerAudioFrame(double samples);
+// Desired sample time: positive and finite.
+bool isValidSampleTime(double seconds);
 
 // What the library is told about plays: with play repeatedly on, forever for an infinite count,
 // else the count minus one, narrowed to 32 bits; both 0 with play repeatedly off.
@@ -83,7 +94,7 @@ using ParameterLookup = std::function<const vqArray*(int index)>;
 struct ReaderChoices {
   bool audioWanted = false;  // streams contain "udio" and audio off is not set
   bool videoWanted = false;  // streams contain "ideo"
-  int audioDataType = -1;    // after the override rule
+  int audioDataType = -1;    // after the override rule; the file's own for "Inherit from file"
   int videoDataType = -1;
   int orientation = 1;  // VideoInfo.orientation: 2 - the popup value
   ColourFormat colour = kOtherColour;

@@ -9,6 +9,8 @@
 #include "filtergraph/codec_chooser.h"
 #include "frame/frame.h"
 #include "graph_file_info.h"
+#include "media/file_name.h"
+#include "media/local_file.h"
 #include "quarix/com.h"
 
 namespace graphprobe {
@@ -91,7 +93,12 @@ GraphFileInfo probeFile(const char* name, const SinkFactory& makeSink) {
   MMVideoQueue videoQueue;
   const std::unique_ptr<IQuarixDataSink> sink = makeSink(audioQueue, videoQueue);
   sink->setMode(sinkModeForName(name));
-  sink->open(name);
+  // A file the sink cannot open and that is no readable file is not of an unsupported format.
+  if (const std::string fault = sink->open(name) ? "" : media::localFileFault(name);
+      !fault.empty()) {
+    throw FileStepFailure{"the file '" + std::string(name) +
+                          "' does not exist or cannot be read (" + fault + ")"};
+  }
   const GraphFileInfo info = readGraphFileInfo(*sink);
   if (!info.hasAudio && !info.hasVideo) throw FileStepFailure{"Unsupported file format"};
   return info;
@@ -127,6 +134,9 @@ void runGraphProbe(int nlhs, vqArray* plhs[], int nrhs, const vqArray* prhs[],
       return;
     }
     try {
+      if (nrhs >= 1 && media::holdsNulCharacter(prhs[0])) {
+        throw FileStepFailure{"the file name holds a NUL character"};
+      }
       storeOutputs(probeFile(name.get(), makeSink), nlhs, plhs);
     } catch (const FileStepFailure& caught) {
       failure = caught;

@@ -21,8 +21,9 @@ namespace graphprobe {
 using SinkFactory = std::function<std::unique_ptr<IQuarixDataSink>(MMAudioQueue&, MMVideoQueue&)>;
 
 // The whole call, with the vokFunction arguments. Raises dspshared::graphprobe::unhandledCase
-// ("Invalid filename" for a missing or non-character input, "Unsupported file format" when the
-// file has neither a usable audio nor video stream) and unknownMediaType.
+// ("Invalid filename" for a missing or non-character input; a name holding a NUL character or
+// naming no readable regular file; "Unsupported file format" when the file has neither a usable
+// audio nor video stream) and unknownMediaType.
 void runGraphProbe(int nlhs, vqArray* plhs[], int nrhs, const vqArray* prhs[],
                    const SinkFactory& makeSink);
 

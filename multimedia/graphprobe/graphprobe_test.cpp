@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -149,8 +150,45 @@ TEST_F(GraphProbeTest, OtherTextIsAFileName) {
        {"qx_audio_compressors", "QX_AUDIO_COMPRESSOR", " QX_VIDEO_COMPRESSORS"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(outcome(host_.call("graphprobe", values(text(name)))),
-              "dspshared:graphprobe:unhandledCase: The media file could not be examined: "
-              "Unsupported file format");
+              "dspshared:graphprobe:unhandledCase: The media file could not be examined: the "
+              "file '" +
+                  std::string(name) +
+                  "' does not exist or cannot be read (No such file or directory)");
+  }
+}
+
+// Names that are no readable local regular file say so; none waits, and none is read as a URL.
+TEST_F(GraphProbeTest, NamesOfNoReadableFileSaySo) {
+  const std::string prefix =
+      "dspshared:graphprobe:unhandledCase: The media file could not be examined: ";
+  const auto tone = folder_.make("tone.wav", "-f lavfi -i sine=sample_rate=8000 -t 0.1");
+  const auto fifo = folder_.path() / "fifo.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::u16string withNul = tone.u16string() + u'\0' + u".txt";
+  const struct {
+    const char* name;
+    quarix::Value input;
+    std::string says;
+  } cases[] = {
+      {"missing", text((folder_.path() / "missing.wav").string()),
+       "the file '" + (folder_.path() / "missing.wav").string() +
+           "' does not exist or cannot be read (No such file or directory)"},
+      {"FIFO", text(fifo.string()),
+       "the file '" + fifo.string() + "' does not exist or cannot be read (not a regular file)"},
+      {"folder", text(folder_.path().string()),
+       "the file '" + folder_.path().string() +
+           "' does not exist or cannot be read (not a regular file)"},
+      {"URL", text("http://127.0.0.1:9/clip.mp4"),
+       "the file 'http://127.0.0.1:9/clip.mp4' does not exist or cannot be read (No such file or "
+       "directory)"},
+      {"NUL inside", quarix::Value(vqCreateStringFromUtf16(withNul.data(), withNul.size())),
+       "the file name holds a NUL character"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<quarix::Value> inputs;
+    inputs.push_back(c.input.clone());
+    EXPECT_EQ(outcome(host_.call("graphprobe", inputs)), prefix + c.says);
   }
 }
 

@@ -204,6 +204,50 @@ TEST_F(CodegenCommandTest, AFailedCreatePrintsTheErrorUnloadsAndTheStepsDoNothin
   EXPECT_FALSE(fs::exists(folder_ / "no-such-folder"));
 }
 
+// Two writers of different compressors, fed by one pattern and one tone.
+const char* const kTwoWritersModel = R"j({"blocks": [
+   {"name": "first", "type": "avsinkblock", "parameters": ["first.avi", "mjpeg", 2, "pcm_alaw",
+      "Video and audio", 1, "AVI", "inherit", "RGB", "p", "c", "f", 75, 1]},
+   {"name": "second", "type": "avsinkblock", "parameters": ["second.avi", "png", 2, "pcm_mulaw",
+      "Video and audio", 1, "AVI", "inherit", "RGB", "p", "c", "f", 75, 1]},
+   {"name": "pattern", "type": "TestPattern", "parameters": {"size": [8, 12], "rate": 25}},
+   {"name": "tone", "type": "Tone", "parameters": {"sampleRate": 8000, "frameLength": 320,
+      "dataType": "int16"}}],
+ "lines": [{"from": "pattern:1", "to": "first:1"}, {"from": "tone:1", "to": "first:2"},
+           {"from": "pattern:1", "to": "second:1"}, {"from": "tone:1", "to": "second:2"}],
+ "stopTime": 0.2})j";
+
+TEST_F(CodegenCommandTest, EachGeneratedWriterKeepsItsOwnCompressors) {
+  const fs::path model = write("two.json", kTwoWritersModel);
+  const fs::path program = generateAndBuild(model, folder_ / "code");
+  const struct {
+    const char* how;
+    std::string command;
+  } runs[] = {
+      {"qx sim", qx() + " sim " + quoted(model)},
+      {"generated program", "LSAN_OPTIONS=suppressions=" + std::string(QUARIX_LSAN_SUPPRESSIONS) +
+                                " " + quoted(program)}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.how);
+    const fs::path folder = folder_ / (std::string("run-") + std::to_string(&r - runs));
+    const Outcome run = in(folder, r.command);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const struct {
+      const char* file;
+      const char* codecs;
+    } files[] = {{"first.avi", "mjpeg\npcm_alaw\n"}, {"second.avi", "png\npcm_mulaw\n"}};
+    for (const auto& f : files) {
+      SCOPED_TRACE(f.file);
+      const Outcome probe = in(folder,
+                               "ffprobe -v error -show_entries stream=codec_name -of "
+                               "csv=p=0 " +
+                                   std::string(f.file));
+      ASSERT_EQ(probe.status, 0) << probe.out;
+      EXPECT_EQ(probe.out, f.codecs);
+    }
+  }
+}
+
 // The generated output and initialize functions, driven step by step by a harness that reads
 // the flag outputs (the signals are statics of the program's one file).
 TEST_F(CodegenCommandTest, TheGeneratedEndOfLoopFlagRisesWhenTheLastPlayEnds) {
@@ -312,6 +356,28 @@ TEST_F(CodegenCommandTest, ModelsThatCannotBeGeneratedAreOneErrorLineAndWriteNot
     for (const auto& entry : fs::directory_iterator(folder_)) {
       EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
     }
+  }
+}
+
+// The generated project builds optimised unless its user names a build type.
+TEST_F(CodegenCommandTest, TheGeneratedProjectIsOptimisedUnlessABuildTypeIsGiven) {
+  const fs::path code = folder_ / "code";
+  const Outcome generated = in(
+      folder_, qx() + " codegen " + quoted(write("model.json", patternAndToneModel("clip.avi"))) +
+                   " " + quoted(code));
+  ASSERT_EQ(generated.status, 0) << generated.out;
+  const struct {
+    const char* option;
+    const char* buildType;
+  } cases[] = {{"", "Release"}, {"-DCMAKE_BUILD_TYPE=Debug", "Debug"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.buildType);
+    const fs::path build = code / (std::string("build-") + c.buildType);
+    const Outcome configured = in(code, "cmake -S . -B " + quoted(build) + " -G Ninja " + c.option);
+    ASSERT_EQ(configured.status, 0) << configured.out;
+    EXPECT_NE(readFile(build / "CMakeCache.txt")
+                  .find(std::string("CMAKE_BUILD_TYPE:STRING=") + c.buildType + "\n"),
+              std::string::npos);
   }
 }
 

@@ -24,14 +24,21 @@ extern "C" void onInterrupt(int) {
 int main(int argc, char** argv) {
   CLI::App app{"qx: the command-line host of the Quarix extension suite"};
   bool json = false;
-  app.add_flag("--json", json, "Print values in the typed JSON form, one line each");
   bool mpi = false;
-  app.add_flag("--mpi", mpi, "Run as a rank of an MPI pool (automatic when started by mpirun)");
+  // qx's own options go before the command or among its own (qx call --json NAME ...).
+  const auto addQxOptions = [&json, &mpi](CLI::App& app) {
+    app.add_flag("--json", json, "Print values in the typed JSON form, one line each")
+        ->group("qx options");
+    app.add_flag("--mpi", mpi, "Run as a rank of an MPI pool (automatic when started by mpirun)")
+        ->group("qx options");
+  };
+  addQxOptions(app);
   app.require_subcommand(1);
   std::vector<std::pair<CLI::App*, qx::Command*>> commands;
   for (const auto& command : qx::commandRegistry()) {
     CLI::App* sub = app.add_subcommand(command->name(), command->description());
     command->configure(*sub);
+    addQxOptions(*sub);
     commands.emplace_back(sub, command.get());
   }
   try {

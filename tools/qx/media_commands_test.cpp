@@ -1,8 +1,11 @@
 // qx mediainfo, qx codecs and qx play as a user runs them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "media_files.h"
@@ -33,6 +36,42 @@ TEST(QxMediaInfo, PrintsTheStructureReadablyAndAsTypedJsonThatLoadsBack) {
   // The saved form loads back as the same structure.
   const auto loaded = qx("--json call load " + shellQuoted("\"" + saved.string() + "\""));
   EXPECT_EQ(loaded.out, typed.out) << loaded.err;
+}
+
+// After the structure, what ffprobe shows first: container, codecs, duration, frame counts, and
+// rates and rotation as the file states them.
+TEST(QxMediaInfo, ShowsContainerCodecsDurationFramesRatesAndRotation) {
+  const MediaFolder folder;
+  const auto ntsc =
+      folder.make("ntsc.mp4", "-f lavfi -i testsrc=size=64x48:rate=30000/1001 -t 1 -c:v libx264");
+  const auto rotated = folder.make(
+      "rotated.mp4", "-i " + shellQuoted(ntsc.string()) + " -c copy -metadata:s:v:0 rotate=90");
+  const struct {
+    std::filesystem::path file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {ntsc,
+       {"container: mov,mp4,m4a,3gp,3g2,mj2 (QuickTime / MOV), 1.001 s",
+        "stream 0: video, h264, 64 x 48, 30000/1001 (29.97) frames/s, 30 frames"}},
+      {rotated,
+       {"stream 0: video, h264, 64 x 48, 30000/1001 (29.97) frames/s, 30 frames, rotation 90 "
+        "degrees (not applied: frames are read as stored)"}},
+      // 30 frames a second, which the structure's 1e7 / 333333 shows as 30.00003.
+      {folder.make("thirty.avi", "-f lavfi -i testsrc=size=32x24:rate=30 -t 0.2 -c:v mjpeg"),
+       {"container: avi (AVI (Audio Video Interleaved)), 0.200 s",
+        "stream 0: video, mjpeg, 32 x 24, 30 frames/s, 6 frames"}},
+      {folder.make("tone.wav", "-f lavfi -i sine=sample_rate=8000 -t 0.5 -c:a pcm_s16le"),
+       {"container: wav (WAV / WAVE (Waveform Audio)), 0.500 s",
+        "stream 0: audio, pcm_s16le, 8000 Hz, 1 channel"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    const auto run = qx("mediainfo " + shellQuoted(c.file.string()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(run.out.find("\n" + line + "\n"), std::string::npos) << line << "\n" << run.out;
+    }
+  }
 }
 
 TEST(QxMediaInfo, AMissingFileIsAOneLineError) {
@@ -102,12 +141,20 @@ TEST(QxPlay, FaultsAreOneLineErrors) {
   const auto notes = folder.write("notes.avi", "These are notes, not a film.\n");
   const auto clip =
       folder.make("clip.avi", "-f lavfi -i testsrc=size=16x8:rate=10 -t 0.2 -c:v rawvideo");
+  const auto fifo = folder.path() / "fifo.avi";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const struct {
     std::string arguments;
     int status;
     std::string error;  // the start of standard error
   } cases[] = {
       {"/no/such/clip.avi", 1, "error: Quarix:mediainfo:cannotRead: "},
+      // Refused at once, where it used to wait for a writer past Ctrl-C.
+      {shellQuoted(fifo.string()), 1,
+       "error: Quarix:mediainfo:cannotRead: The media file '" + fifo.string() +
+           "' cannot be read: not a regular file."},
+      // Never fetched from the network.
+      {"http://127.0.0.1:9/clip.avi", 1, "error: Quarix:mediainfo:cannotRead: "},
       {shellQuoted(notes.string()), 1, "error: "},
       {"/no/such/clip.avi --plays 0", 2, ""},
       // Texts the block judges.

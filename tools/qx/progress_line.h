@@ -3,7 +3,7 @@
 // a second.
 //
 //   ProgressLine progress;
-//   for (...) if (progress.due()) progress.show("step " + std::to_string(k));
+//   for (...) if (progress.due()) progress.show(stepsProgressText(k, steps));
 //   progress.finish();  // before anything else is printed
 #pragma once
 
@@ -31,5 +31,11 @@ class ProgressLine {
   bool shown_ = false;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_;
 };
+
+// What a progress line says when the total is known: how far, of how much, and the share done.
+// "step 120 of 400 (30%)"; a total of 0 or less leaves the share out.
+std::string stepsProgressText(long long done, long long total);
+// "1.5 s of 42.0 s (3%)", for work measured in seconds of media.
+std::string secondsProgressText(double done, double total);
 
 }  // namespace qx

@@ -211,4 +211,90 @@ TEST(Qx, DemoTourRuns) {
   EXPECT_NE(run.out.find("Demo finished: 1 steps passed."), std::string::npos);
 }
 
+// qx's own options work after the command too, as CLI tools people know take them.
+TEST(Qx, QxOptionsWorkBeforeOrAfterTheCommand) {
+  for (const char* arguments :
+       {"--json call namecompact '\"/tmp\"'", "call --json namecompact '\"/tmp\"'",
+        "call --json -n 1 namecompact '\"/tmp\"'"}) {
+    SCOPED_TRACE(arguments);
+    QxRun run = qx(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "{\"class\":\"char\",\"size\":[1,4],\"data\":\"/tmp\"}\n");
+  }
+}
+
+// Without --nargout, qx call asks for no output, as a prompt does: what the function gives is
+// printed, and a function that gives nothing is not failed for it.
+TEST(Qx, CallOfAFunctionThatGivesNothingSucceeds) {
+  const auto saved =
+      std::filesystem::temp_directory_path() / ("qx-call-" + std::to_string(getpid()) + ".json");
+  QxRun save = qx("call save '[1, 2]' '\"" + saved.string() + "\"'");
+  EXPECT_EQ(save.status, 0) << save.err;
+  EXPECT_EQ(save.out, "");
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  std::filesystem::remove(saved);
+  QxRun asked = qx("call -n 1 save '[1, 2]' '\"" + saved.string() + "\"'");
+  EXPECT_EQ(asked.status, 1);
+  EXPECT_EQ(asked.err.rfind("error: Quarix:extension:outputNotAssigned: ", 0), 0u) << asked.err;
+  std::filesystem::remove(saved);
+}
+
+TEST(Qx, ScriptErrorsNameTheirFileAndLineAndLiteralsGoIntoVariables) {
+  const auto file =
+      std::filesystem::temp_directory_path() / ("qx-script-" + std::to_string(getpid()) + ".qx");
+  std::ofstream(file) << "x = [1, 2]   # a literal\n"
+                         "y = x\n"
+                         "s = \"a = (b)\"\n"
+                         "print(y, s)\n"
+                         "\n"
+                         "namecompact(x)\n";
+  QxRun run = qx("run " + file.string());
+  std::filesystem::remove(file);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "1x2 double\n   1  2\n'a = (b)'\n");
+  EXPECT_EQ(run.err.rfind("error: parallel:internal:GetShortPathInputType: ", 0), 0u) << run.err;
+  EXPECT_TRUE(run.err.ends_with(" (at " + file.string() + ":6)\n")) << run.err;
+  const struct {
+    const char* statement;
+    const char* error;
+    const char* place;
+  } cases[] = {
+      {"x, y = [1, 2]\n", "error: Quarix:qx:syntax: A statement is ", "<stdin>:1"},
+      {"x = \n", "error: Quarix:qx:syntax: A statement is ", "<stdin>:1"},
+      {"print(1)\nx = [1,\n", "error: Quarix:qx:badArgument: '[1,' ", "<stdin>:2"},
+      {"x = nothing\n", "error: Quarix:qx:undefinedVariable: ", "<stdin>:1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    QxRun bad = qx("run", c.statement);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err.rfind(c.error, 0), 0u) << bad.err;
+    EXPECT_TRUE(bad.err.ends_with(std::string(" (at ") + c.place + ")\n")) << bad.err;
+  }
+}
+
+TEST(Qx, DemoOnlyThatMatchesNoStopIsAUsageErrorListingThem) {
+  QxRun run = qx("demo --only TYPO");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("usage error: no stop of the tour matches --only TYPO; the stops are:\n"
+                          "  namecompact: short path names\n",
+                          0),
+            0u)
+      << run.err;
+}
+
+// Without --dir the tour's files go with its temporary folder, and it says so.
+TEST(Qx, DemoWithoutAFolderSaysItsFilesAreGone) {
+  QxRun run = qx("demo --only namecompact");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string said = "The files it showed are deleted with ";
+  const size_t at = run.out.find(said);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const std::string folder =
+      run.out.substr(at + said.size(), run.out.find(';', at) - at - said.size());
+  EXPECT_NE(run.out.find(folder + "/"), std::string::npos) << "a path it printed";
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 }  // namespace

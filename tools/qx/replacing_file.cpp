@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -37,6 +39,24 @@ void writeReplacing(const std::filesystem::path& file,
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
     throw;
+  }
+}
+
+void requireWritableFolderFor(const std::filesystem::path& file) {
+  const std::filesystem::path folder =
+      file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(folder, error);
+  if (!std::filesystem::exists(status)) {
+    throw host_errors::qx::cannotWriteBecause(file.string(),
+                                              "the folder " + folder.string() + " does not exist");
+  }
+  if (!std::filesystem::is_directory(status)) {
+    throw host_errors::qx::cannotWriteBecause(file.string(), folder.string() + " is not a folder");
+  }
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    throw host_errors::qx::cannotWriteBecause(
+        file.string(), "the folder " + folder.string() + ": " + std::strerror(errno));
   }
 }
 

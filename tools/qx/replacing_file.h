@@ -26,4 +26,8 @@ void writeReplacing(const std::filesystem::path& file,
                     const std::function<void(const std::filesystem::path& temporary)>& write,
                     TemporaryName naming = TemporaryName::kPartialSuffix);
 
+// Checks, before long work, that file can be written where it is named: its folder exists, is a
+// folder, and this process may write there. Throws Quarix:qx:cannotWrite with the reason.
+void requireWritableFolderFor(const std::filesystem::path& file);
+
 }  // namespace qx

@@ -90,18 +90,48 @@ quarix::Value Script::argument(const std::string& word) const {
   return valueFromJson(json);
 }
 
+namespace {
+
+// Where the statement's '=' is, outside strings and brackets; npos when it assigns nothing.
+size_t assignmentSign(const std::string& statement) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < statement.size(); ++i) {
+    const char c = statement[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{' || c == '(') {
+      ++depth;
+    } else if (c == ']' || c == '}' || c == ')') {
+      --depth;
+    } else if (c == '=' && depth == 0) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+// A variable or a JSON literal rather than a call: a name alone, or what JSON begins with.
+bool isValueWord(const std::string& expression) {
+  if (isIdentifier(expression)) return true;
+  const char first = expression.empty() ? '\0' : expression[0];
+  return first == '[' || first == '{' || first == '"' || first == '-' ||
+         std::isdigit(static_cast<unsigned char>(first));
+}
+
+}  // namespace
+
 void Script::execute(const std::string& line) {
   const std::string statement = trim(withoutComment(line));
   if (statement.empty()) return;
-  const auto open = statement.find('(');
-  if (open == std::string::npos || statement.back() != ')') {
-    throw host_errors::qx::syntax(statement);
-  }
-  std::string head = statement.substr(0, open);
+  std::string expression = statement;
   std::vector<std::string> outputs;
-  if (const auto equals = head.find('='); equals != std::string::npos) {
-    outputs = splitTopLevel(head.substr(0, equals));
-    head = head.substr(equals + 1);
+  if (const auto equals = assignmentSign(statement); equals != std::string::npos) {
+    outputs = splitTopLevel(statement.substr(0, equals));
+    expression = trim(statement.substr(equals + 1));
     if (outputs.empty()) throw host_errors::qx::syntaxMissingOutput(statement);
     for (size_t i = 0; i < outputs.size(); ++i) {
       if (!isIdentifier(outputs[i])) throw host_errors::qx::syntaxVariableName(outputs[i]);
@@ -109,11 +139,21 @@ void Script::execute(const std::string& line) {
         throw host_errors::qx::syntaxRepeatedOutput(outputs[i], statement);
       }
     }
+    // x = [1, 2], y = x: a value into one variable.
+    if (outputs.size() == 1 && isValueWord(expression)) {
+      variables_[outputs[0]] = argument(expression);
+      return;
+    }
   }
-  const std::string name = trim(head);
+  const auto open = expression.find('(');
+  if (open == std::string::npos || expression.back() != ')') {
+    throw host_errors::qx::syntax(statement);
+  }
+  const std::string name = trim(expression.substr(0, open));
   if (!isIdentifier(name)) throw host_errors::qx::syntaxFunctionName(name);
   std::vector<quarix::Value> inputs;
-  for (const auto& word : splitTopLevel(statement.substr(open + 1, statement.size() - open - 2))) {
+  for (const auto& word :
+       splitTopLevel(expression.substr(open + 1, expression.size() - open - 2))) {
     if (word.empty()) throw host_errors::qx::syntaxMissingArgument(statement);
     inputs.push_back(argument(word));
   }
@@ -133,7 +173,14 @@ void Script::run(std::istream& input, const std::string& sourceName) {
   while (std::getline(input, line)) {
     ++lineNumber;
     if (utIsInterruptPending()) throw host_errors::qx::interrupted(sourceName, lineNumber);
-    execute(line);
+    try {
+      execute(line);
+    } catch (const quarix::HostError& error) {
+      if (error.identifier() == host_errors::qx::interrupted.identifier) throw;
+      // The statement's place at the end, so that the error reads as it does outside a script.
+      throw quarix::HostError(error.identifier(), error.text() + " (at " + sourceName + ":" +
+                                                      std::to_string(lineNumber) + ")");
+    }
   }
   // Ctrl-C during the last statement, or while waiting for input: the run did not finish.
   if (utIsInterruptPending()) throw host_errors::qx::interrupted(sourceName, lineNumber);

@@ -1,6 +1,6 @@
-// The statements of `qx run` and `qx call`: one call a line,
+// The statements of `qx run` and `qx call`: one a line,
 //
-//   NAME(ARG, ...)            or    OUT1, OUT2 = NAME(ARG, ...)
+//   NAME(ARG, ...)      or    OUT1, OUT2 = NAME(ARG, ...)      or    OUT = ARG
 //
 // where NAME is a host function or a module and each ARG is a variable or a JSON literal
 // (json_values.h); '#' starts a comment. Results without a name go to the variable ans.
@@ -19,8 +19,8 @@ class Script {
  public:
   explicit Script(Context& context) : context_(context) {}
 
-  // Runs every statement; throws the first failure, or Quarix:qx:interrupted (with the place) after
-  // Ctrl-C.
+  // Runs every statement; throws the first failure, its text ending in " (at SOURCE:LINE)", or
+  // Quarix:qx:interrupted (with the place) after Ctrl-C.
   void run(std::istream& input, const std::string& sourceName);
   // Runs one statement; throws quarix::HostError.
   void execute(const std::string& statement);

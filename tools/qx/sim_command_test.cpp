@@ -143,6 +143,30 @@ TEST_F(SimCommandTest, BadModelsAreOneErrorLine) {
   EXPECT_EQ(malformed.err.rfind("error: Quarix:sim:badModel: ", 0), 0u) << malformed.err;
 }
 
+// Where --out cannot be written is said before the run, not after it.
+TEST_F(SimCommandTest, AnOutputThatCannotBeWrittenFailsBeforeTheRun) {
+  std::ofstream(folder_ / "plain") << "a file\n";
+  const struct {
+    std::string out;
+    std::string error;
+  } cases[] = {
+      {(folder_ / "missing" / "rec.json").string(),
+       "error: Quarix:qx:cannotWrite: Cannot write " + (folder_ / "missing" / "rec.json").string() +
+           ": the folder " + (folder_ / "missing").string() + " does not exist\n"},
+      {(folder_ / "plain" / "rec.json").string(),
+       "error: Quarix:qx:cannotWrite: Cannot write " + (folder_ / "plain" / "rec.json").string() +
+           ": " + (folder_ / "plain").string() + " is not a folder\n"},
+      {(folder_ / "rec.unknown").string(), "error: Quarix:qx:unknownFileFormat: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    QxRun run = qx("sim " + writeModel("plain") + " --out " + c.out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+    EXPECT_EQ(logText(), "") << "the model ran";
+  }
+}
+
 TEST_F(SimCommandTest, ScriptsRunModelsWithSim) {
   const std::string model = writeModel("plain");
   const QxRun run = qx("--json run", "r = sim(\"" + model + "\")\nprint(r)\n");

@@ -104,6 +104,108 @@ TEST_F(TranscodeCommandTest, Mpeg4KeepsEveryPictureWithin30Decibels) {
   EXPECT_EQ(out.audio.channels, 2);
 }
 
+// A file's timing as the ffmpeg tools see it: the pictures ffprobe counts, the frame rate the file
+// states, and the seconds of sound ffmpeg decodes.
+struct Timing {
+  long long pictures = 0;
+  std::string frameRate;
+  double pictureSeconds = 0, soundSeconds = 0;
+};
+
+Timing timingOf(const fs::path& file) {
+  Timing t;
+  const std::string quoted = quarix::testing::shellQuoted(file.string());
+  const ProgramRun frames = quarix::testing::runProgram(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+      "-of csv=p=0 " +
+      quoted);
+  t.pictures = std::stoll(frames.out);
+  t.frameRate = quarix::testing::probeStream(file, "v:0").at("r_frame_rate");
+  const size_t slash = t.frameRate.find('/');
+  t.pictureSeconds = t.pictures * std::stod(t.frameRate.substr(slash + 1)) /
+                     std::stod(t.frameRate.substr(0, slash));
+  const double rate = std::stod(quarix::testing::probeStream(file, "a:0").at("sample_rate"));
+  const ProgramRun sound = quarix::testing::runProgram("ffmpeg -v error -i " + quoted +
+                                                       " -map 0:a:0 -f s16le -ac 1 - | wc -c");
+  t.soundSeconds = std::stod(sound.out) / 2 / rate;
+  return t;
+}
+
+// Each pass keeps the source's pictures, frame rate and duration, as ffmpeg's own transcode does;
+// sound ends with the pictures, give or take an AAC encoder's padding.
+TEST_F(TranscodeCommandTest, PassesKeepThePicturesRateAndDurationOfTheSource) {
+  media_.make("slides.mp4",
+              "-f lavfi -i testsrc=size=64x48:rate=0.5 -f lavfi -i sine=sample_rate=8000 -t 8 "
+              "-c:v libx264 -pix_fmt yuv420p -c:a aac");
+  media_.make("ffmpeg.mp4",
+              "-f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i sine=sample_rate=8000 -t 1 "
+              "-c:v libx264 -pix_fmt yuv420p -c:a aac");
+  ASSERT_EQ(transcode("clip.avi ours.mp4").status, 0);
+  const char* const sources[] = {"slides.mp4", "ffmpeg.mp4", "ours.mp4"};
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    const Timing original = timingOf(folder() / source);
+    std::string input = source;
+    for (const char* output : {"one.avi", "two.mp4", "three.avi"}) {
+      SCOPED_TRACE(output);
+      const ProgramRun run = transcode(input + " " + output);
+      ASSERT_EQ(run.status, 0) << run.err;
+      const Timing t = timingOf(folder() / output);
+      EXPECT_EQ(t.pictures, original.pictures);
+      EXPECT_EQ(t.frameRate, original.frameRate);
+      EXPECT_NEAR(t.pictureSeconds, original.pictureSeconds, 1e-9);
+      EXPECT_GE(t.soundSeconds, t.pictureSeconds - 1e-9);
+      EXPECT_LT(t.soundSeconds, t.pictureSeconds + 0.15);
+      input = output;
+    }
+  }
+}
+
+// The output states the rate as the input does, a fraction of whole numbers.
+TEST_F(TranscodeCommandTest, TheFrameRateIsWrittenAsTheFileStatesIt) {
+  for (const char* rate : {"599997/40000", "30000/1001", "1/2"}) {
+    SCOPED_TRACE(rate);
+    media_.make("rate.avi", "-f lavfi -i testsrc=size=64x48:rate=" + std::string(rate) +
+                                " -frames:v 3 -c:v rawvideo -pix_fmt bgr24");
+    ASSERT_EQ(quarix::testing::probeStream(folder() / "rate.avi", "v:0").at("r_frame_rate"), rate);
+    for (const char* output : {"out.avi", "out.mp4"}) {
+      SCOPED_TRACE(output);
+      const ProgramRun run = transcode("rate.avi " + std::string(output));
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(quarix::testing::probeStream(folder() / output, "v:0").at("r_frame_rate"), rate);
+      fs::remove(folder() / output);
+    }
+  }
+}
+
+std::string soundMd5(const fs::path& file) {
+  return quarix::testing::runProgram("ffmpeg -v error -i " +
+                                     quarix::testing::shellQuoted(file.string()) +
+                                     " -map 0:a:0 -c:a copy -f md5 -")
+      .out;
+}
+
+// 64-bit integer sound stays 64-bit in WAV, sample for sample; FLAC keeps 24 bits and says so.
+TEST_F(TranscodeCommandTest, SixtyFourBitSoundKeepsItsWidthOrSaysWhatIsKept) {
+  media_.make("s64.wav",
+              "-f lavfi -i 'aevalsrc=exprs=sin(440*2*PI*t)*0.9:s=8000' -t 0.5 -c:a pcm_s64le");
+  ASSERT_EQ(quarix::testing::probeStream(folder() / "s64.wav", "a:0").at("codec_name"),
+            "pcm_s64le");
+  const ProgramRun wav = transcode("s64.wav out.wav");
+  ASSERT_EQ(wav.status, 0) << wav.err;
+  EXPECT_NE(wav.out.find("of 64 bits"), std::string::npos) << wav.out;
+  EXPECT_EQ(quarix::testing::probeStream(folder() / "out.wav", "a:0").at("codec_name"),
+            "pcm_s64le");
+  EXPECT_EQ(soundMd5(folder() / "out.wav"), soundMd5(folder() / "s64.wav"));
+  const ProgramRun flac = transcode("s64.wav out.flac");
+  ASSERT_EQ(flac.status, 0) << flac.err;
+  EXPECT_NE(flac.out.find("the 64-bit samples are written with 24 bits, the most FLAC holds"),
+            std::string::npos)
+      << flac.out;
+  EXPECT_EQ(quarix::testing::probeStream(folder() / "out.flac", "a:0").at("bits_per_raw_sample"),
+            "24");
+}
+
 TEST_F(TranscodeCommandTest, StreamsAsAskedOrAsTheNameSays) {
   const struct {
     const char* arguments;
@@ -116,6 +218,10 @@ TEST_F(TranscodeCommandTest, StreamsAsAskedOrAsTheNameSays) {
       {"", "out.m4a", false, true},
       {"", "out.m4v", true, false},
       {"--type wav --compressor pcm_s24le", "out.sound", false, true},
+      // --type as people type it: an extension, in any case.
+      {"--type m4a", "tune.m4a", false, true},
+      {"--type MP4", "film.mp4", true, true},
+      {"--type Avi", "clip2.avi", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.arguments) + " " + c.output);
@@ -151,7 +257,6 @@ TEST_F(TranscodeCommandTest, FailuresAreOneLineAndWriteNothing) {
       {"clip.avi clip.avi/out.wav", "error: dspshared:system:libCreateAvWriteLib: "},
       {"clip.avi out.mkv", "error: Quarix:transcode:unknownType: The extension of out.mkv "},
       {"clip.avi out.avi --type MKV", "error: Quarix:transcode:unknownType: 'MKV' "},
-      {"clip.avi out.m4a --type m4a", "error: Quarix:transcode:unknownType: 'm4a' "},
       {"clip.avi out.wav --video-only", "error: Quarix:transcode:noVideo: WAV files "},
       {"sound.wav out.avi --video-only", "error: Quarix:transcode:noVideo: sound.wav "},
       {"sound.wav out.m4v", "error: Quarix:transcode:noVideo: sound.wav "},

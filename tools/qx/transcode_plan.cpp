@@ -37,20 +37,34 @@ std::string fileTypeOf(const TranscodeRequest& request) {
     if (type.empty()) throw host_errors::transcode::unknownTypeOfName(request.output);
     return type;
   }
-  // M4A is a name of MPEG4 files holding sound alone, not a type of its own.
-  if (avsink::fileTypeCode(request.fileType) == 0 || avsink::isM4a(request.fileType)) {
-    throw host_errors::transcode::unknownType(request.fileType);
-  }
-  return upperCase(request.fileType);
+  const std::string type = avsink::fileTypeForTyped(request.fileType);
+  if (type.empty()) throw host_errors::transcode::unknownType(request.fileType);
+  return type;
 }
 
-// The reader's audio output type that holds the file's samples without loss.
+// The reader's audio output type that holds the file's samples without loss: 64-bit integers
+// travel as doubles, exact to 53 significant bits (the 16 or 24 bits of their usual source).
 std::string readerAudioType(const quarix::Value& info) {
   const double bits = field(info, "audioNumBits");
   if (flag(info, "audioIsFloat")) return bits > 32 ? "double" : "single";
   if (bits <= 8) return "uint8";
   if (bits <= 16) return "int16";
-  return "int32";
+  return bits <= 32 ? "int32" : "double";
+}
+
+// The bits of the reader's integer output types, and of 64-bit integers carried as doubles.
+int integerBits(const std::string& readerType) {
+  if (readerType == "uint8") return 8;
+  if (readerType == "int16") return 16;
+  return readerType == "int32" ? 32 : 64;
+}
+
+// The widest integer samples a file type holds as they are, or 0 where a codec reshapes them.
+int widestSamples(const std::string& fileType) {
+  if (fileType == "WAV") return 64;
+  if (fileType == "FLAC") return 24;
+  if (fileType == "AVI") return 16;
+  return 0;
 }
 
 // FLAC holds 8, 16 and 24-bit samples: wider ones are written with 24 bits.
@@ -88,6 +102,8 @@ std::string TranscodePlan::describe() const {
   if (audio) {
     text += " " + std::to_string(std::lround(sampleRate)) + " Hz " + std::to_string(channels) +
             (channels == 1 ? " channel" : " channels");
+    if (soundBits > 0) text += " of " + std::to_string(soundBits) + " bits";
+    if (!soundNote.empty()) text += " (" + soundNote + ")";
   }
   return text;
 }
@@ -98,9 +114,10 @@ TranscodePlan planTranscode(quarix::Host& host, const TranscodeRequest& request)
   writer.fileName = request.output;
   writer.fileType = type;
   const bool typeTakesVideo = !writer.settings().isAudioOnlyFileType();
-  // An MPEG4 file named .m4a holds audio alone, one named .m4v video alone.
+  // An MPEG4 file named .m4a (or typed m4a) holds audio alone, one named .m4v video alone.
   const std::string extension = upperCase(std::filesystem::path(request.output).extension());
-  const bool soundName = type == "MPEG4" && extension == ".M4A";
+  const bool soundName =
+      type == "MPEG4" && (extension == ".M4A" || avsink::isM4a(request.fileType));
   const bool pictureName = type == "MPEG4" && extension == ".M4V";
   if (request.streams == TranscodeStreams::kVideoOnly && (!typeTakesVideo || soundName)) {
     throw host_errors::transcode::noVideoInType(soundName ? "M4A" : type);
@@ -144,6 +161,18 @@ TranscodePlan planTranscode(quarix::Host& host, const TranscodeRequest& request)
     plan.channels = static_cast<int>(field(info, "audioNumChannels"));
     reader.audioDataType = readerAudioType(info);
     writer.audioDataType = writerAudioType(type, reader.audioDataType);
+    const int bits = static_cast<int>(field(info, "audioNumBits"));
+    const int widest = widestSamples(type);
+    if (!flag(info, "audioIsFloat") && widest > 0) {
+      plan.soundBits = std::min(integerBits(reader.audioDataType), widest);
+    }
+    if (type == "WAV" && plan.soundBits > 32 && request.compressor.empty()) {
+      writer.audioCompressor = "pcm_s64le";  // the writer's own WAV sound stops at 32 bits
+    }
+    if (plan.soundBits > 0 && plan.soundBits < bits) {
+      plan.soundNote = "the " + std::to_string(bits) + "-bit samples are written with " +
+                       std::to_string(plan.soundBits) + " bits, the most " + type + " holds";
+    }
     const double pictureRate = field(info, "videoFramesPerSecond");
     const double frameRate =
         flag(info, "hasVideo") && pictureRate > 0 ? pictureRate : kFramesPerSecondWithoutVideo;

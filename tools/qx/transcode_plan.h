@@ -41,9 +41,11 @@ struct TranscodePlan {
   double frameRate = 0;  // the frames per second written
   double sampleRate = 0;
   int channels = 0;
+  int soundBits = 0;       // integer bits per sample written, where the file holds them as PCM
+  std::string soundNote;   // what the output type cannot hold of the input's samples, if anything
   double stepSeconds = 0;  // the time of media each step of the model carries
 
-  // "AVI: 640x480 at 30 fps, 44100 Hz 2 channels".
+  // "AVI: 640x480 at 30 fps, 44100 Hz 2 channels of 16 bits".
   std::string describe() const;
 };
 

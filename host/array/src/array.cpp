@@ -283,6 +283,30 @@ vqArray* vqCreateJavaValue(void* reference, const vqJavaReferenceOps* ops) {
   return value;
 }
 
+vqArray* vqCreateLentNumericArray(size_t ndim, const size_t* dims, vqClassID classId, void* data) {
+  if ((!holdsNumbers(classId) && classId != vqLOGICAL_CLASS) || data == nullptr) return nullptr;
+  size_t numel = 0;
+  size_t bytes = 0;
+  if (ndim == 0 || !productOf(std::span<const size_t>(dims, ndim), numel) || numel == 0 ||
+      __builtin_mul_overflow(numel, elementSizeOf(classId), &bytes)) {
+    return nullptr;
+  }
+  vqArray* value = In::make();
+  if (value == nullptr) return nullptr;
+  try {
+    In::dims(value).assignNormalised(dims, ndim);
+  } catch (const std::bad_alloc&) {
+    In::destroy(value);
+    return nullptr;
+  }
+  value->classId = classId;
+  value->data = data;  // no data block: nothing to release, and never kept as a small value
+  In::numel(value) = numel;
+  In::dataBytes(value) = bytes;
+  adoptByCurrentCall(value);
+  return value;
+}
+
 vqArray* vqDuplicateArray(const vqArray* source) {
   if (source == nullptr) return nullptr;
   vqArray* in = mut(source);

@@ -3,11 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "quarix/installation.h"
 #include "quarix/search_folders.h"
-
-#ifndef QUARIX_BUILT_MODULE_DIR
-#define QUARIX_BUILT_MODULE_DIR ""
-#endif
 
 namespace quarix {
 namespace {
@@ -42,7 +39,8 @@ SearchPath::SearchPath() {
   const char* list = std::getenv("QUARIX_PATH");
   if (list != nullptr) folders_ = splitPathList(list);
   const char* modules = std::getenv("QUARIX_MODULE_DIR");
-  folders_.emplace_back(modules != nullptr && *modules != '\0' ? modules : QUARIX_BUILT_MODULE_DIR);
+  folders_.emplace_back(modules != nullptr && *modules != '\0' ? std::filesystem::path(modules)
+                                                               : installation::moduleFolder());
 }
 
 SearchPath SearchPath::fromList(std::string_view list) {

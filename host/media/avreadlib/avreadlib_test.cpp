@@ -90,6 +90,61 @@ TEST(AvreadlibRoundTrip, UncompressedAviGivesBackEveryPictureInEveryTypeAndLayou
   }
 }
 
+// The H x W x 3 column-major picture as a row-major array holds it: the pixels of each line side
+// by side, R, G, B each.
+std::vector<uint8_t> packedPixels(const std::vector<uint8_t>& picture, int width, int height,
+                                  int size) {
+  std::vector<uint8_t> packed(picture.size());
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const size_t from = (static_cast<size_t>(c) * width * height + x * height + y) * size;
+        const size_t to = ((static_cast<size_t>(y) * width + x) * 3 + c) * size;
+        std::memcpy(&packed[to], &picture[from], size);
+      }
+    }
+  }
+  return packed;
+}
+
+TEST(AvreadlibRoundTrip, PackedPixelsGiveBackEveryRgbPictureInEveryTypeRowMajor) {
+  ScratchFolder folder;
+  const Layout& rgb = kLayouts[0];
+  const int width = 18, height = 17, frames = 2;
+  for (size_t t = 0; t < std::size(kAllTypes); ++t) {
+    SCOPED_TRACE(kTypeNames[t]);
+    const int dataType = kAllTypes[t];
+    const std::string path = folder.file(std::string("packed") + std::to_string(t) + ".avi");
+    ASSERT_EQ(writeVideo(path, rgb, dataType, width, height, frames), "");
+    ReaderRun run(path, AudioInfo{},
+                  videoRecord(width, height, dataType, rgb.colourFormat, rgb.signalLayout, 10.0,
+                              MM_ORIENTATION_PACKED_PIXELS),
+                  {0, false, rgb.colourFormat});
+    ASSERT_EQ(run.error(), "");
+    for (int f = 0; f < frames; ++f) {
+      VideoOutputs out(rgb, dataType, width, height);
+      uint8_t endOfFile = 0;
+      ASSERT_EQ(run.step(&endOfFile, nullptr, out.pointers[0], nullptr, nullptr), "");
+      EXPECT_EQ(out.joined(), packedPixels(expectedVideo(rgb, dataType, width, height, f, 1), width,
+                                           height, mmDataTypeByteSize(dataType)));
+    }
+  }
+}
+
+TEST(AvreadlibRoundTrip, PackedPixelsAreOneRgbSignalOnly) {
+  ScratchFolder folder;
+  for (const Layout& layout : {kLayouts[1], kLayouts[2], kLayouts[3]}) {
+    SCOPED_TRACE(layout.name);
+    const std::string path = folder.file(std::string("refused") + layout.name + ".avi");
+    ASSERT_EQ(writeVideo(path, layout, MM_DTYPE_UINT8, 8, 4, 1), "");
+    ReaderRun run(path, AudioInfo{},
+                  videoRecord(8, 4, MM_DTYPE_UINT8, layout.colourFormat, layout.signalLayout, 10.0,
+                              MM_ORIENTATION_PACKED_PIXELS),
+                  {0, false, layout.colourFormat});
+    EXPECT_NE(run.error().find("one RGB signal"), std::string::npos) << run.error();
+  }
+}
+
 struct SoundCase {
   int fileType;
   const char* extension;

@@ -59,6 +59,11 @@ MediaPlayer::MediaPlayer(const std::string& path, const AudioInfo& audio, const 
                             std::to_string(soundFormat->sampleRate) + " Hz, " +
                             std::to_string(soundFormat->channels) + " channels");
     }
+    const AVStream& sound = *source_->stream(MediaSource::kAudio);
+    if (sound.duration != AV_NOPTS_VALUE && sound.duration > 0) {
+      soundLength_ = sound.duration;
+      soundTimeBase_ = sound.time_base;
+    }
     sound_.emplace(*soundFormat);
     frameLength_ = soundFormat->frameLength;
     clock_.emplace(StepClock::audioPeriod(soundFormat->frameLength, audio.sampleRate));
@@ -127,7 +132,12 @@ void MediaPlayer::step(uint8_t* endOfFile, void* audio, const std::array<void*, 
 bool MediaPlayer::playEnded() const {
   bool videoDone = !picture_ || (!nextVideo_ && videoEnded_);
   bool audioDone = !sound_ || (sound_->queued() == 0 && audioEnded_);
-  return videoDone && audioDone;
+  // Sound decoded past the length the file states is an encoder's padding (AAC's), not worth a
+  // picture more than the file has.
+  bool soundPastItsLength =
+      picture_ && soundLength_ != AV_NOPTS_VALUE &&
+      av_compare_ts(steps_, clock_->period(), soundLength_, soundTimeBase_) >= 0;
+  return videoDone && (audioDone || soundPastItsLength);
 }
 
 bool MediaPlayer::fetchVideo(std::string& error) {

@@ -65,6 +65,9 @@ class MediaPlayer {
   std::optional<StepClock> clock_;
   AVRational framePeriod_{};  // of the video, for pictures without time stamps
   int frameLength_ = 0;       // audio samples a step
+  // The sound's length as the file states it, in its time base; AV_NOPTS_VALUE when unknown.
+  int64_t soundLength_ = AV_NOPTS_VALUE;
+  AVRational soundTimeBase_{1, 1};
   std::string warning_;
 
   int64_t steps_ = 0;  // of the current play

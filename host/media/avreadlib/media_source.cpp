@@ -1,5 +1,7 @@
 #include "media_source.h"
 
+#include "media/local_input.h"
+
 namespace avread {
 namespace {
 
@@ -19,11 +21,10 @@ MediaSource::MediaSource(const std::string& path, bool wantVideo, bool wantAudio
 
 // The open file is replaced only by one that opened.
 void MediaSource::openInput() {
-  AVFormatContext* opened = nullptr;
-  int code = avformat_open_input(&opened, path_.c_str(), nullptr, nullptr);
-  if (code < 0) throw ReadError(avwrite::ffmpegErrorText("Could not open '" + path_ + "'", code));
-  InputContextPtr input(opened);  // avformat_open_input frees the context itself on failure
-  code = avformat_find_stream_info(input.get(), nullptr);
+  std::string why;
+  InputContextPtr input(media::openLocalInput(path_.c_str(), nullptr, why));
+  if (!input) throw ReadError("Could not open '" + path_ + "': " + why);
+  const int code = avformat_find_stream_info(input.get(), nullptr);
   if (code < 0) {
     throw ReadError(
         avwrite::ffmpegErrorText("Could not find the streams of '" + path_ + "'", code));

@@ -140,9 +140,13 @@ PictureFormat PictureFormat::fromRecord(const VideoInfo& video, uint8_t colourFo
     throw ReadError("A picture of " + std::to_string(format.pictureWidth) + " x " +
                     std::to_string(format.height) + " samples cannot be output");
   }
-  if (video.orientation != 0 && video.orientation != 1) {
+  format.packedPixels = video.orientation == MM_ORIENTATION_PACKED_PIXELS;
+  if (format.packedPixels && (format.colour != kRgb || format.separateSignals)) {
+    throw ReadError("Pixels side by side are one RGB signal, not another colour format");
+  }
+  if (video.orientation != 0 && video.orientation != 1 && !format.packedPixels) {
     throw ReadError("The video orientation " + std::to_string(video.orientation) +
-                    " is neither 0 nor 1");
+                    " is none of 0, 1 and 2");
   }
   format.rowsArePictureLines = video.orientation == 1;
   format.sampleType = SampleType::forPort(video.dataType, scaledDoubleCode, SampleType::kPicture);
@@ -202,6 +206,10 @@ void PictureOutput::write(const std::array<void*, 3>& buffers) const {
   for (int b = 0; b < (format_.separateSignals ? 3 : 1); ++b) {
     if (!buffers[b]) throw ReadError("The video output " + std::to_string(b) + " is missing");
   }
+  if (format_.packedPixels) {
+    writePackedLines(buffers[0]);
+    return;
+  }
   bool identity = format_.sampleType.storage == Storage::Uint8;
   bool packed = format_.colour == PictureFormat::kRgb;
   if (packed && identity && !format_.rowsArePictureLines) {
@@ -220,6 +228,26 @@ void PictureOutput::write(const std::array<void*, 3>& buffers) const {
       writePlane(source, picture_->linesize[packed ? 0 : plane], packed ? 3 : 1,
                  format_.planeWidth(plane), format_.height, format_.rowsArePictureLines, levels,
                  identity, target);
+    }
+  });
+}
+
+// The RGB24 lines as they are (8-bit), or each sample through the level table.
+void PictureOutput::writePackedLines(void* buffer) const {
+  const size_t lineSamples = static_cast<size_t>(format_.width) * 3;
+  avwrite::withStorage(format_.sampleType.storage, [&](auto zero) {
+    using T = decltype(zero);
+    const T* levels = reinterpret_cast<const T*>(levels_.data());
+    for (int y = 0; y < format_.height; ++y) {
+      const uint8_t* line = picture_->data[0] + static_cast<ptrdiff_t>(y) * picture_->linesize[0];
+      T* out = static_cast<T*>(buffer) + y * lineSamples;
+      if constexpr (std::is_same_v<T, uint8_t>) {
+        if (format_.sampleType.storage == Storage::Uint8) {
+          std::memcpy(out, line, lineSamples);
+          continue;
+        }
+      }
+      for (size_t i = 0; i < lineSamples; ++i) out[i] = levels[line[i]];
     }
   });
 }

@@ -1,6 +1,7 @@
 // Turns decoded pictures into the reader's video outputs: the colour format asked for (RGB,
 // intensity or YCbCr 4:2:2 with half-width chroma, an odd width losing its last column), one
-// M x N x 3 signal or three planes, rows or columns as picture lines, and the output data type
+// M x N x 3 signal or three planes, rows or columns as picture lines (or, for one RGB signal,
+// pixels side by side as row-major arrays hold them), and the output data type
 // (double and single in [0, 1], integers over their full range, scaled doubles as their integer
 // type). Pictures of another size than the described one are scaled to it.
 //
@@ -29,6 +30,7 @@ struct PictureFormat {
   int pictureWidth;  // as described (before an odd YCbCr width loses a column)
   bool separateSignals;
   bool rowsArePictureLines;
+  bool packedPixels;  // one RGB signal, row-major: MM_ORIENTATION_PACKED_PIXELS
   avwrite::SampleType sampleType;
 
   // Throws ReadError when the record and colour format describe no output this reader gives.
@@ -53,6 +55,7 @@ class PictureOutput {
 
  private:
   void writeSplitLines(const std::array<void*, 3>& buffers) const;  // 8-bit RGB, lines contiguous
+  void writePackedLines(void* buffer) const;                        // RGB pixels side by side
 
   PictureFormat format_;
   avwrite::FramePtr picture_;

@@ -1,6 +1,7 @@
 #include "sound_output.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "media_source.h"
@@ -54,7 +55,10 @@ SoundFormat SoundFormat::fromRecord(const AudioInfo& audio, uint8_t scaledDouble
 
 SoundOutput::SoundOutput(const SoundFormat& format)
     : format_(format),
-      queue_(av_audio_fifo_alloc(AV_SAMPLE_FMT_DBLP, format.channels, 2 * format.frameLength)),
+      // Room for two steps to start with (it grows as needed), counted so that it cannot overflow.
+      queue_(
+          av_audio_fifo_alloc(AV_SAMPLE_FMT_DBLP, format.channels,
+                              format.frameLength > INT_MAX / 2 ? INT_MAX : 2 * format.frameLength)),
       step_(avwrite::allocateFrame()) {
   if (!queue_) throw ReadError("Out of memory for queued audio");
   step_->format = AV_SAMPLE_FMT_DBLP;

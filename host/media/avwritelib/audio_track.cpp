@@ -45,6 +45,14 @@ void storeSample(double x, AVSampleFormat format, int rawBits, uint8_t* target, 
             clampRound<int32_t>(x * 2147483648.0, -2147483648.0, 2147483647.0);
       }
       return;
+    case AV_SAMPLE_FMT_S64:
+      // Below 1, x times 2^63 is at most 2^63 - 2^10: it fits.
+      reinterpret_cast<int64_t*>(target)[index] = x >= 1.0    ? std::numeric_limits<int64_t>::max()
+                                                  : x <= -1.0 ? std::numeric_limits<int64_t>::min()
+                                                  : std::isnan(x)
+                                                      ? 0
+                                                      : std::llrint(x * 9223372036854775808.0);
+      return;
     case AV_SAMPLE_FMT_FLT:
       reinterpret_cast<float*>(target)[index] = static_cast<float>(x);
       return;
@@ -95,6 +103,7 @@ bool canStore(AVSampleFormat format) {
     case AV_SAMPLE_FMT_U8:
     case AV_SAMPLE_FMT_S16:
     case AV_SAMPLE_FMT_S32:
+    case AV_SAMPLE_FMT_S64:
     case AV_SAMPLE_FMT_FLT:
     case AV_SAMPLE_FMT_DBL:
       return true;

@@ -1,10 +1,12 @@
 #include "video_converter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include "byte_transpose.h"
@@ -16,6 +18,25 @@ extern "C" {
 
 namespace avwrite {
 namespace {
+
+// The simplest fraction within a part in 10^12 of the rate: a rate a file states as a fraction
+// (30000/1001, 599997/40000) comes back as that fraction after its trip through a sample time.
+AVRational statedFrameRate(double rate) {
+  int64_t num = 1, den = 0, previousNum = 0, previousDen = 1;  // convergents of the fraction
+  double rest = rate;
+  for (int term = 0; term < 64; ++term) {
+    const double whole = std::floor(rest);
+    const double nextNum = whole * num + previousNum, nextDen = whole * den + previousDen;
+    if (nextNum > INT_MAX || nextDen > INT_MAX) break;
+    previousNum = std::exchange(num, static_cast<int64_t>(nextNum));
+    previousDen = std::exchange(den, static_cast<int64_t>(nextDen));
+    if (num > 0 && std::abs(static_cast<double>(num) / den - rate) <= 1e-12 * rate) break;
+    if (rest - whole <= 0) break;
+    rest = 1 / (rest - whole);
+  }
+  if (num <= 0 || den <= 0) return av_d2q(rate, INT_MAX);
+  return {static_cast<int>(num), static_cast<int>(den)};
+}
 
 constexpr int kTile = 32;  // square tiles keep both sides of a transposing copy in cache
 
@@ -161,7 +182,7 @@ VideoFormat VideoFormat::fromRecord(const VideoInfo& video, uint8_t scaledDouble
   if (!(video.frameRate > 0.0) || !std::isfinite(video.frameRate)) {
     throw WriteError("The video frame rate must be a positive number");
   }
-  format.frameRate = av_d2q(video.frameRate, 65535);
+  format.frameRate = statedFrameRate(video.frameRate);
   return format;
 }
 

@@ -111,7 +111,11 @@ class EncodedVideoTrack : public IVideoTrack {
     codec->height = format.height;
     codec->pix_fmt = encoderPixelFormat(encoder, format, quality.preferCompatibleYuv);
     codec->framerate = format.frameRate;
-    codec->time_base = av_inv_q(format.frameRate);
+    // The mpeg4 encoder (MPEG-4 Visual) counts time in at most 16 bits.
+    if (encoder->id == AV_CODEC_ID_MPEG4 && codec->framerate.num > 65535) {
+      codec->framerate = av_d2q(av_q2d(format.frameRate), 65535);
+    }
+    codec->time_base = av_inv_q(codec->framerate);
     codec->sample_aspect_ratio = {1, 1};
     codec->thread_count = 0;
     if (muxer.wantsGlobalHeader()) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -23,11 +23,16 @@ void createVideoInfo(void* record, uint8_t hasVideo, double frameRate, double co
                      int32_t orientation, const char* compressor) {
   VideoInfo* video = (VideoInfo*)record;
   int plane;
+  size_t letter;
   memset(video, 0, sizeof *video);
   video->hasVideo = hasVideo;
   video->frameRate = frameRate;
   video->computedFrameRate = computedFrameRate;
-  if (fourcc != NULL) strncpy(video->fourcc, fourcc, sizeof video->fourcc);
+  /* Four letters, not a terminated string; a shorter code leaves the rest zero. */
+  for (letter = 0; fourcc != NULL && letter < sizeof video->fourcc && fourcc[letter] != '\0';
+       ++letter) {
+    video->fourcc[letter] = fourcc[letter];
+  }
   video->signalLayout = signalLayout;
   video->numPlanes = numPlanes;
   for (plane = 0; plane < numPlanes && plane < 3; ++plane) {

@@ -1,7 +1,7 @@
 #include "quarix/mediainfo.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fl/ascii.h"
+#include "media/file_name.h"
+#include "media/local_file.h"
 #include "quarix/extension.h"
 #include "quarix/host.h"
 #include "quarix/host_error.h"
@@ -104,19 +105,44 @@ FileInformation describedByAviProbe(const std::string& fileName) {
   return info;
 }
 
-bool isAviName(const std::string& fileName) {
-  return fl::ascii::equalIgnoringCase(std::filesystem::path(fileName).extension().string(), ".avi");
+// An AVI file by its content, whatever its name: "RIFF", a size, then "AVI ".
+bool holdsAvi(const std::string& fileName) {
+  std::ifstream file(fileName, std::ios::binary);
+  char start[12] = {};
+  file.read(start, sizeof start);
+  return file && std::memcmp(start, "RIFF", 4) == 0 && std::memcmp(start + 8, "AVI ", 4) == 0;
 }
 
-// A clear error for a file that is not there, is a folder, or may not be read, before a probe
-// reports it in its own terms.
+// A clear error for a file that is not there, is a folder, a FIFO or a device, or may not be
+// read, before a probe reports it in its own terms; nothing here waits on a FIFO.
 void checkReadable(const std::string& fileName) {
   std::error_code error;
   if (std::filesystem::is_directory(fileName, error)) {
     throw host_errors::mediainfo::cannotReadFolder(fileName);
   }
-  if (!std::ifstream(fileName, std::ios::binary)) {
-    throw host_errors::mediainfo::cannotRead(fileName, std::strerror(errno));
+  if (const std::string fault = ::media::localFileFault(fileName.c_str()); !fault.empty()) {
+    throw host_errors::mediainfo::cannotRead(fileName, fault);
+  }
+}
+
+// How many bytes of RGB picture one byte of a file can hold at most: an uncompressed picture
+// takes at least a bit a pixel; compressed ones far less, and a blank picture coded by H.264 or
+// HEVC reaches about 5000:1, well inside this bound.
+constexpr double kUncompressedExpansion = 3 * 8;
+constexpr double kCompressedExpansion = 65536;
+
+// A picture larger than the file could hold is refused before a reader reserves room for it.
+void checkPictureFits(const FileInformation& info, const std::string& fileName) {
+  if (!info.hasVideo) return;
+  std::error_code error;
+  const double fileBytes = static_cast<double>(std::filesystem::file_size(fileName, error));
+  const double pictureBytes = 3 * info.videoWidthInPixels * info.videoHeightInPixels;
+  const double expansion = info.useMediaReader ? kCompressedExpansion : kUncompressedExpansion;
+  if (!error && pictureBytes > expansion * fileBytes) {
+    throw host_errors::mediainfo::pictureTooLarge(
+        fileName, static_cast<std::uint64_t>(info.videoWidthInPixels),
+        static_cast<std::uint64_t>(info.videoHeightInPixels),
+        static_cast<std::uint64_t>(fileBytes));
   }
 }
 
@@ -176,13 +202,14 @@ void mediainfo(int nlhs, vqArray* plhs[], int nrhs, const vqArray* prhs[]) {
   if (nrhs > 1) matrix::detail::error_maxrhs();
   if (nrhs < 1) matrix::detail::error_minrhs();
   const std::unique_ptr<char, void (*)(void*)> name(vqArrayToString(prhs[0]), vqFree);
-  if (!name || *name == '\0') {
-    throw host_errors::mediainfo::notAFileName();
-  }
+  if (!name || *name == '\0') throw host_errors::mediainfo::notAFileName();
+  if (::media::holdsNulCharacter(prhs[0])) throw host_errors::mediainfo::notAFileNameWithNul();
   const std::string fileName = name.get();
   checkReadable(fileName);
-  plhs[0] = structureOf(isAviName(fileName) ? describedByAviProbe(fileName)
-                                            : describedByGraphProbe(fileName));
+  const FileInformation info =
+      holdsAvi(fileName) ? describedByAviProbe(fileName) : describedByGraphProbe(fileName);
+  checkPictureFits(info, fileName);
+  plhs[0] = structureOf(info);
 }
 
 }  // namespace quarix::media

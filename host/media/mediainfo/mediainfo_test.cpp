@@ -1,10 +1,12 @@
 #include "quarix/mediainfo.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
 
+#include "avi/riff_builder.h"
 #include "media_files.h"
 #include "mmrecords.h"
 #include "quarix/host.h"
@@ -154,6 +156,27 @@ TEST_F(MediaInfoTest, RefusalsSayWhatIsWrong) {
       {[](const MediaFolder& f) { return values(text(f.write("notes.txt", "no media").string())); },
        "dspshared:graphprobe:unhandledCase: The media file could not be examined: Unsupported "
        "file format"},
+      // A FIFO is refused at once rather than waited on.
+      {[](const MediaFolder& f) {
+         const auto fifo = f.path() / "fifo.mp4";
+         EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+         return values(text(fifo.string()));
+       },
+       "Quarix:mediainfo:cannotRead: The media file '" + (folder_.path() / "fifo.mp4").string() +
+           "' cannot be read: not a regular file."},
+      {[](const MediaFolder&) { return values(text("/dev/zero")); },
+       "Quarix:mediainfo:cannotRead: The media file '/dev/zero' cannot be read: not a regular "
+       "file."},
+      // The narrow name would end at the NUL and name the readable tone.wav.
+      {[](const MediaFolder& f) {
+         const std::u16string name =
+             f.make("nul.wav", "-f lavfi -i sine=sample_rate=8000 -t 0.1").u16string() + u'\0' +
+             u".mp4";
+         std::vector<quarix::Value> inputs;
+         inputs.emplace_back(vqCreateStringFromUtf16(name.data(), name.size()));
+         return inputs;
+       },
+       "Quarix:mediainfo:notAFileName: A media file name cannot hold a NUL character."},
   };
   for (const auto& refused : cases) {
     SCOPED_TRACE(refused.expected);
@@ -161,6 +184,68 @@ TEST_F(MediaInfoTest, RefusalsSayWhatIsWrong) {
   }
   EXPECT_EQ(outcome(host_.call("mediainfo", values())).substr(0, 33),
             "Quarix:extension:notEnoughInputs:");
+}
+
+// The probe is chosen by what the file holds, not by its name.
+TEST_F(MediaInfoTest, TheProbeFollowsTheContentNotTheExtension) {
+  const struct {
+    const char* name;
+    const char* arguments;
+    bool useMediaReader;  // false: read as the AVI it is
+  } cases[] = {
+      {"wave.avi", "-f lavfi -i sine=sample_rate=8000 -t 0.1 -f wav", true},
+      {"film.dat",
+       "-f lavfi -i testsrc=size=32x24:rate=5 -t 0.4 -c:v rawvideo -pix_fmt bgr24 -f avi", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = mediainfo(folder_.make(c.name, c.arguments).string());
+    ASSERT_TRUE(result.ok()) << outcome(result);
+    EXPECT_EQ(flag(result, "useMediaReader"), c.useMediaReader);
+    EXPECT_EQ(readerRefusal(result.outputs[0].get()), "");
+  }
+}
+
+// Headers that declare pictures no file of their size can hold are refused before a reader
+// reserves room for them; a picture of 2^31 samples once overflowed the reader block's count.
+TEST_F(MediaInfoTest, PicturesLargerThanTheFileCanHoldAreRefused) {
+  using namespace avi::testing;
+  const auto uncompressed = [](std::int32_t width, std::int32_t height, std::size_t bytes) {
+    std::string avi =
+        riffAvi({list("hdrl", {mainHeader(),
+                               list("strl", {streamHeader("vids", 1, 25),
+                                             bitmapInfo(width, height, std::string(4, '\0'))})}),
+                 list("movi", {chunk("00db", std::string(100, '\0'))})});
+    return avi + std::string(bytes - avi.size(), '\0');
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string error;  // "" accepted
+  } cases[] = {
+      {"2^31 samples.avi", uncompressed(32768, 21846, 29 * 1024),
+       "Quarix:mediainfo:pictureTooLarge: The media file '" +
+           (folder_.path() / "2^31 samples.avi").string() +
+           "' declares pictures of 32768 x 21846 pixels, more than its 29696 bytes can hold."},
+      {"30000 x 20000.avi", uncompressed(30000, 20000, 24000),
+       "Quarix:mediainfo:pictureTooLarge: The media file '" +
+           (folder_.path() / "30000 x 20000.avi").string() +
+           "' declares pictures of 30000 x 20000 pixels, more than its 24000 bytes can hold."},
+      // 8 pixels a byte at 1 bit a pixel: the most an uncompressed file holds.
+      {"1 bit a pixel.avi", uncompressed(8 * 64, 24000 / 64, 24000), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder_.write(c.name, c.bytes);
+    const auto result = mediainfo(path.string());
+    EXPECT_EQ(result.ok() ? "" : outcome(result), c.error);
+  }
+  // A blank picture of H.264 holds about 3000 bytes of picture a file byte: still described.
+  const auto blank =
+      folder_.make("blank.mp4", "-f lavfi -i color=black:size=1920x1080 -frames:v 1 -c:v libx264");
+  const auto result = mediainfo(blank.string());
+  ASSERT_TRUE(result.ok()) << outcome(result);
+  EXPECT_EQ(number(result, "videoWidthInPixels"), 1920);
 }
 
 TEST_F(MediaInfoTest, CallableThroughVokCallQuarix) {

@@ -186,10 +186,12 @@ int dspGetNonOverrideDTypeIdForScaledDoubleInputPort(SysObjAdaptorBlock* S, int 
   if (S == nullptr) return sysobj::DYNAMICALLY_TYPED;
   const int dataType = inputType(S, port);
   const FixedPointType* type = types(S).fixedPoint(dataType);
-  if (type == nullptr || !type->scaledDouble) return dataType;
+  if (type == nullptr) return dataType;
+  // Whole numbers of 8, 16 or 32 bits are the plain integer type, stored or as scaled doubles.
   FixedPointType plain = *type;
   plain.scaledDouble = false;
   if (const auto integer = DataTypeTable::plainIntegerFor(plain)) return *integer;
+  if (!type->scaledDouble) return dataType;
   return *S->run->dataTypes.registerFixedPoint(plain);
 }
 

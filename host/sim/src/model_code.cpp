@@ -226,6 +226,10 @@ class ProgramWriter {
         "cmake_minimum_required(VERSION 3.13)\nproject(" +
         name +
         " C)\n"
+        "# Optimised unless a build type is given.\n"
+        "if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)\n"
+        "  set(CMAKE_BUILD_TYPE Release CACHE STRING \"Build type\" FORCE)\n"
+        "endif()\n"
         "set(CMAKE_C_STANDARD 99)\nset(CMAKE_C_STANDARD_REQUIRED ON)\n"
         "set(CMAKE_C_EXTENSIONS OFF)\n\nadd_executable(" +
         name + " " + name + ".c";

@@ -467,6 +467,10 @@ class Engine {
     if (!callEach([](BlockCode& code, SysObjAdaptorBlock* s) { code.initializeSampleTimes(s); })) {
       return false;
     }
+    std::vector<bool> inherits(blocks_.size());
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      inherits[i] = blocks_[i].s->sampleTime == sysobj::INHERITED_SAMPLE_TIME;
+    }
     for (bool changed = true; changed;) {
       changed = false;
       for (const Connection& c : connections_) {
@@ -480,6 +484,7 @@ class Engine {
         }
       }
     }
+    if (!inputRatesAgree(inherits)) return false;
     double base = HUGE_VAL;
     for (const Block& block : blocks_) {
       const double t = block.s->sampleTime;
@@ -494,6 +499,41 @@ class Engine {
       if (!schedule(block, base)) return false;
     }
     return countSteps(base);
+  }
+
+  // A block that inherits its sample time takes the first rate that reaches it; an input at
+  // another rate would be read at the wrong steps (frames dropped or repeated), so it is refused.
+  bool inputRatesAgree(const std::vector<bool>& inherits) {
+    std::vector<const Connection*> firstTimed(blocks_.size(), nullptr);
+    for (const Connection& c : connections_) {
+      const SysObjAdaptorBlock& source = *blocks_[c.from].s;
+      if (!inherits[c.to] || source.sampleTime == sysobj::INHERITED_SAMPLE_TIME) continue;
+      const Connection*& first = firstTimed[c.to];
+      if (!first) {
+        first = &c;
+        continue;
+      }
+      const SysObjAdaptorBlock& other = *blocks_[first->from].s;
+      if (sameRate(source, other)) continue;
+      const SysObjAdaptorBlock& target = *blocks_[c.to].s;
+      return modelError(errors::inputRatesDiffer(target.name, first->toPort + 1, rateText(other),
+                                                 c.toPort + 1, rateText(source)),
+                        target.name);
+    }
+    return true;
+  }
+
+  static bool sameRate(const SysObjAdaptorBlock& a, const SysObjAdaptorBlock& b) {
+    const auto near = [](double x, double y) {
+      return x == y || std::abs(x - y) <= 1e-9 * std::max(std::abs(x), std::abs(y));
+    };
+    return near(a.sampleTime, b.sampleTime) && near(a.offsetTime, b.offsetTime);
+  }
+
+  static std::string rateText(const SysObjAdaptorBlock& s) {
+    std::string text = "the sample time " + number(s.sampleTime) + " s";
+    if (s.offsetTime != 0) text += " (offset " + number(s.offsetTime) + " s)";
+    return text + " from block '" + s.name + "'";
   }
 
   // Which base steps the block runs at.

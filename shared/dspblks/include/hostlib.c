@@ -36,7 +36,8 @@ void CreateHostLibrary(const char* libName, void* hostLib) {
   if (lib->library == NULL) {
     snprintf(lib->errorMessage, sizeof lib->errorMessage,
              "Could not open library: %s.\nTo run the generated code outside the Quarix "
-             "environment, use the packCode function.\n",
+             "environment, install the Quarix run-time libraries or put their folder on "
+             "LD_LIBRARY_PATH.\n",
              libName);
   } else {
     lib->libCreate = findEntry(lib->library, "libCreate");
@@ -48,7 +49,7 @@ void CreateHostLibrary(const char* libName, void* hostLib) {
     lib->libDestroy = findEntry(lib->library, "libDestroy");
     if (!hasRequiredEntries(lib)) {
       snprintf(lib->errorMessage, sizeof lib->errorMessage,
-               "Could not determine function entry points in %s", libName);
+               "Could not determine function entry points in %s.\n", libName);
     }
   }
   if (lib->errorMessage[0] == '\0') return;

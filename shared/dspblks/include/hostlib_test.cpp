@@ -99,11 +99,12 @@ TEST_F(HostLibTest, RefusedLibrariesLeaveTheTextAndNothingLoaded) {
   const std::string notLibrary = runtime("not_a_library.so");
   const std::string missing = runtime("missing.so");
   const std::string openFailure =
-      ".\nTo run the generated code outside the Quarix environment, use the packCode function.\n";
+      ".\nTo run the generated code outside the Quarix environment, install the Quarix run-time "
+      "libraries or put their folder on LD_LIBRARY_PATH.\n";
   struct Case {
     std::string file, text;
   } cases[] = {
-      {noOutputs, "Could not determine function entry points in " + noOutputs},
+      {noOutputs, "Could not determine function entry points in " + noOutputs + ".\n"},
       {notLibrary, "Could not open library: " + notLibrary + openFailure},
       {missing, "Could not open library: " + missing + openFailure},
   };

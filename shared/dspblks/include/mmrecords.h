@@ -52,6 +52,12 @@ enum {
   MM_FILE_MJ2000 = 8
 };
 
+/* VideoInfo.orientation beyond the blocks' 0 (columns are picture lines) and 1 (rows are), for the
+ * reader library only: one RGB signal whose pixels lie side by side, R, G, B each, line after
+ * line, as a row-major H x W x 3 array holds them (column-major, 3 x W x H). For programs that
+ * hand frames to row-major code without transposing them twice. */
+enum { MM_ORIENTATION_PACKED_PIXELS = 2 };
+
 /* VideoInfo.signalLayout */
 enum { MM_LAYOUT_NONE = 0, MM_LAYOUT_ONE_SIGNAL = 1, MM_LAYOUT_SEPARATE_SIGNALS = 3 };
 

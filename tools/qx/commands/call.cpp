@@ -22,7 +22,10 @@ class CallCommand : public Command {
            "outputs";
   }
   void configure(CLI::App& command) override {
-    command.add_option("--nargout,-n", nargout_, "Number of outputs to request")
+    command
+        .add_option("--nargout,-n", nargout_,
+                    "Number of outputs to request (default: the first, when the function gives "
+                    "one)")
         ->check(CLI::NonNegativeNumber);
     command.add_option("name", function_, "Module or host function")->required();
     // Everything after the name is an argument, taken word by word as written.
@@ -60,7 +63,9 @@ class CallCommand : public Command {
   }
 
  private:
-  int nargout_ = 1;
+  // None asked for, as at a prompt: a function that gives an output still has it printed, and one
+  // that gives none (save) is not failed for it.
+  int nargout_ = 0;
   std::string function_;
   CLI::App* command_ = nullptr;
 };

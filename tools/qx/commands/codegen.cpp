@@ -15,6 +15,7 @@
 #include "codegen_folder.h"
 #include "exit_status.h"
 #include "model_loading.h"
+#include "quarix/installation.h"
 #include "quarix/sim/model_code.h"
 #include "registry.h"
 
@@ -75,8 +76,8 @@ std::vector<fs::path> writeModelCode(const std::string& modelFile, const std::st
   }
   const quarix::sim::Model model = loadModel(modelFile);
   quarix::sim::CodeGenSettings settings;
-  settings.supportDirectory = QUARIX_CODEGEN_SUPPORT_DIR;
-  settings.runtimeDirectory = QUARIX_RUNTIME_LIBRARY_DIR;
+  settings.supportDirectory = quarix::installation::codegenSupportFolder().string();
+  settings.runtimeDirectory = quarix::installation::libraryFolder().string();
   settings.modelName = fs::path(modelFile).stem().string();
   quarix::sim::RunOptions options;
   options.onWarning = printWarning;

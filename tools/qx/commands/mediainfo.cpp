@@ -1,16 +1,39 @@
 // qx mediainfo FILE: the file-information structure of a media file (the host function
-// mediainfo), readably or, with --json, in the typed JSON form that the media reader's dialog
-// parameter can be loaded from.
+// mediainfo), readably with the container, codecs, duration, frame counts, frame rates and
+// rotation after it, or, with --json, the structure alone in the typed JSON form that the media
+// reader's dialog parameter can be loaded from.
+#include <dlfcn.h>
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <memory>
 
 #include "display.h"
 #include "json_values.h"
+#include "quarix/host_error.h"
+#include "quarix/media_details.h"
 #include "registry.h"
 
 namespace qx {
 namespace {
+
+struct LibraryCloser {
+  void operator()(void* library) const { dlclose(library); }
+};
+
+// The detail lines, from the details library loaded for this call (found on qx's run path).
+std::vector<std::string> mediaDetailLines(const std::string& file) {
+  using namespace quarix::media;
+  const std::unique_ptr<void, LibraryCloser> library(
+      dlopen(kMediaDetailsLibrary, RTLD_NOW | RTLD_LOCAL));
+  if (!library) throw host_errors::mediainfo::detailsUnavailable(kMediaDetailsLibrary, dlerror());
+  const auto entry =
+      reinterpret_cast<MediaDetailLinesEntry>(dlsym(library.get(), kMediaDetailLinesEntry));
+  if (entry == nullptr) {
+    throw host_errors::mediainfo::detailsUnavailable(kMediaDetailsLibrary, dlerror());
+  }
+  return entry(file);
+}
 
 class MediaInfoCommand : public Command {
  public:
@@ -32,6 +55,7 @@ class MediaInfoCommand : public Command {
       std::cout << typedJson(info).dump() << "\n";
     } else {
       std::cout << file_ << ": " << displayValue(info) << "\n";
+      for (const std::string& line : mediaDetailLines(file_)) std::cout << line << "\n";
     }
     return 0;
   }

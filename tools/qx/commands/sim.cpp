@@ -14,6 +14,7 @@
 #include "quarix/sim/model_file.h"
 #include "quarix/sim/simulation.h"
 #include "registry.h"
+#include "replacing_file.h"
 
 namespace qx {
 namespace {
@@ -51,14 +52,15 @@ class SimCommand : public Command {
     }
     if (model_.empty()) throw UsageError{"a model file is needed (or --blocks)"};
     const quarix::sim::Model model = loadModel(model_);
+    if (!out_.empty()) {
+      valueFormatFor(out_);  // an unknown extension, too, fails before the run
+      requireWritableFolderFor(out_);
+    }
     ProgressLine progress;
     quarix::sim::RunOptions options;
     options.onWarning = printWarning;
     options.onProgress = [&progress](long long done, long long total) {
-      if (!progress.due()) return;
-      std::string line = "step " + std::to_string(done) + " of " + std::to_string(total);
-      if (total > 0) line += " (" + std::to_string(100 * done / total) + "%)";
-      progress.show(line);
+      if (progress.due()) progress.show(stepsProgressText(done, total));
     };
     quarix::sim::RunResult result = quarix::sim::run(model, options);
     progress.finish();

@@ -145,12 +145,13 @@ class SimulateCommand : public Command {
     SimulationResult result;
     if (const MPI_Comm comm = ovmpi::getDefaultComm(); comm != MPI_COMM_NULL) {
       SweepOutcome sweep =
-          explained([&] { return simulateOnRanks(context, request_, data_, comm); });
+          explained([&] { return simulateOnRanks(context, request_, data_, out_, comm); });
       if (!sweep.result) return sweep.exitStatus;
       result = std::move(*sweep.result);
       request_.data = std::move(sweep.data);
     } else {
       request_.data = readCsv(data_);
+      if (!out_.empty()) requireWritableFolderFor(out_);
       std::cerr << "simulating " << request_.model << " with " << request_.solver << " over "
                 << request_.data.rows.size() << " samples...\n";
       result = explained([&] { return simulate(context, request_); });

@@ -13,6 +13,7 @@
 #include "exit_status.h"
 #include "option_fields.h"
 #include "quarix/extension.h"
+#include "replacing_file.h"
 
 namespace qx {
 namespace {
@@ -141,7 +142,8 @@ std::string receiveText(int from, MPI_Comm comm) {
 }
 
 RankOutcome solveBlock(Context& context, const SimulationRequest& request,
-                       const std::string& dataFile, int rank, int ranks, MPI_Comm comm) {
+                       const std::string& dataFile, const std::string& outputFile, int rank,
+                       int ranks, MPI_Comm comm) {
   RankOutcome outcome;
   const TerminateIsInterrupt terminate;
   PeerStopListener listener(comm);
@@ -152,6 +154,7 @@ RankOutcome solveBlock(Context& context, const SimulationRequest& request,
     const std::size_t sets = setCountOf(all);
     outcome.sets = sets;
     const SetBlock block = blockOfRank(sets, rank, ranks);
+    if (rank == 0 && !outputFile.empty()) requireWritableFolderFor(outputFile);
     if (rank == 0) {
       std::cerr << "simulating " << request.model << " with " << request.solver << " over "
                 << local.data.rows.size() << " samples: " << sets << " sets on " << ranks
@@ -272,11 +275,12 @@ SimulationInputs inputsOfBlock(const SimulationInputs& inputs, SetBlock block) {
 }
 
 SweepOutcome simulateOnRanks(Context& context, const SimulationRequest& request,
-                             const std::string& dataFile, MPI_Comm comm) {
+                             const std::string& dataFile, const std::string& outputFile,
+                             MPI_Comm comm) {
   int rank = 0, ranks = 1;
   MPI_Comm_rank(comm, &rank);
   MPI_Comm_size(comm, &ranks);
-  RankOutcome own = solveBlock(context, request, dataFile, rank, ranks, comm);
+  RankOutcome own = solveBlock(context, request, dataFile, outputFile, rank, ranks, comm);
 
   // A rank that failed or was interrupted tells every other rank, which stops at its next check.
   const bool tellsOthers = own.error.has_value() || own.interrupted;

@@ -3,7 +3,7 @@
 // set's columns in the order of a one-rank run. Fixed-step solvers give the same values as one
 // rank; an adaptive solver's step sequence is shared by the sets of one block only.
 //
-//   SweepOutcome outcome = simulateOnRanks(context, request, "data.csv", comm);
+//   SweepOutcome outcome = simulateOnRanks(context, request, "data.csv", "out.csv", comm);
 //   if (outcome.result) write(*outcome.result, outcome.data);  // rank 0 only
 //   return outcome.exitStatus;
 //
@@ -46,9 +46,11 @@ struct SweepOutcome {
   int exitStatus = 0;
 };
 
-// request.data is read here from dataFile, on every rank; comm is the pool's (not MPI_COMM_NULL).
-// Collective: every rank of comm calls it with the same request.
+// request.data is read here from dataFile, on every rank; rank 0 checks that the folder of
+// outputFile (empty: standard output) can take it before anything runs. comm is the pool's (not
+// MPI_COMM_NULL). Collective: every rank of comm calls it with the same request.
 SweepOutcome simulateOnRanks(Context& context, const SimulationRequest& request,
-                             const std::string& dataFile, MPI_Comm comm);
+                             const std::string& dataFile, const std::string& outputFile,
+                             MPI_Comm comm);
 
 }  // namespace qx

@@ -32,8 +32,8 @@ class TranscodeCommand : public Command {
     command.add_option("in", request_.input, "The media file to read")->required();
     command.add_option("out", request_.output, "The file to write")->required();
     command.add_option("--type", request_.fileType,
-                       "AVI, WAV, WMV, WMA, FLAC, OGG, MPEG4 or MJ2000 (default: from the "
-                       "extension of OUT)");
+                       "AVI, WAV, WMV, WMA, FLAC, OGG, MPEG4 or MJ2000, or an extension such "
+                       "as mp4 or m4a, in any case (default: from the extension of OUT)");
     auto* videoOnly = command.add_flag("--video-only", videoOnly_, "Write the video alone");
     command.add_flag("--audio-only", audioOnly_, "Write the audio alone")->excludes(videoOnly);
     command.add_option("--compressor", request_.compressor,

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "exit_status.h"
+#include "progress_line.h"
 #include "quarix/sim/simulation.h"
 #include "registry.h"
 #include "writer_dialog.h"
@@ -35,9 +36,15 @@ class WriteTestMediaCommand : public Command {
     command.add_option("out", out_, "The file to write")->required();
     command
         .add_option("--type", type_,
-                    "AVI, WAV, WMV, WMA, FLAC, OGG, MPEG4 or MJ2000 (default: from the extension)")
-        ->check(CLI::IsMember({"AVI", "WAV", "WMV", "WMA", "FLAC", "OGG", "MPEG4", "MJ2000"},
-                              CLI::ignore_case));
+                    "AVI, WAV, WMV, WMA, FLAC, OGG, MPEG4 or MJ2000, or an extension such as mp4 "
+                    "or m4a, in any case (default: from the extension)")
+        ->check([](const std::string& typed) -> std::string {
+          return avsink::fileTypeForTyped(typed).empty()
+                     ? "'" + typed +
+                           "' is not a file type: AVI, WAV, WMV, WMA, FLAC, OGG, MPEG4, MJ2000 or "
+                           "an extension of one"
+                     : "";
+        });
     command.add_option("--seconds", seconds_, "Length (default 2)")
         ->check(CLI::Range(0.04, 3600.0));
     command.add_option("--size", size_, "Picture width x height (default 160x120)")
@@ -52,10 +59,9 @@ class WriteTestMediaCommand : public Command {
         });
   }
   int run(Context&) override {
-    std::string type = type_;
-    for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::string extension = lowerCase(std::filesystem::path(out_).extension().string());
-    if (type.empty()) type = avsink::fileTypeForName(out_);
+    const std::string type =
+        type_.empty() ? avsink::fileTypeForName(out_) : avsink::fileTypeForTyped(type_);
     if (type.empty()) {
       throw CLI::ValidationError(
           "--type", "give --type: the extension '" + extension + "' names no file type");
@@ -65,9 +71,13 @@ class WriteTestMediaCommand : public Command {
     avsink::WriterDialog dialog;
     dialog.fileName = out_;
     dialog.fileType = type;
-    if (type == "MPEG4" && extension == ".m4a") dialog.streams = "Audio only";
+    if (type == "MPEG4" && (extension == ".m4a" || avsink::isM4a(type_))) {
+      dialog.streams = "Audio only";
+    }
     if (type == "MPEG4" && extension == ".m4v") dialog.streams = "Video only";
-    dialog.audioDataType = type == "FLAC" ? "int16" : "inherit";
+    // 16-bit samples where the type keeps samples as given: what every player takes.
+    const bool wholeSamples = type == "FLAC" || type == "WAV";
+    dialog.audioDataType = wholeSamples ? "int16" : "inherit";
     quarix::sim::Model model;
     const avsink::WriterSettings writer = avsink::addWriter(model, "writer", dialog);
     const bool video = writer.writesVideo();
@@ -87,17 +97,23 @@ class WriteTestMediaCommand : public Command {
       tone.emplace_back("sampleRate", number(44100));
       tone.emplace_back("channels", number(2));
       tone.emplace_back("frameLength", number(44100 / kFrameRate));
-      tone.emplace_back("dataType", text(type == "FLAC" ? "int16" : "double"));
+      tone.emplace_back("dataType", text(wholeSamples ? "int16" : "double"));
       model.addBlock("tone", "Tone", std::move(tone));
       model.connect("tone", 0, "writer", writer.audioPort());
     }
     model.steps = std::llround(seconds_ * kFrameRate);
 
+    ProgressLine progress;
     quarix::sim::RunOptions options;
-    options.onWarning = [](const quarix::sim::Message& warning) {
+    options.onWarning = [&progress](const quarix::sim::Message& warning) {
+      progress.finish();
       std::cerr << "warning: " << warning.identifier << ": " << warning.text << "\n";
     };
+    options.onProgress = [&](long long done, long long total) {
+      if (progress.due()) progress.show(secondsProgressText(done / kFrameRate, total / kFrameRate));
+    };
     const quarix::sim::RunResult result = quarix::sim::run(model, options);
+    progress.finish();
     if (!result.ok()) throw quarix::HostError(result.error->identifier, result.error->text);
     std::cout << "wrote " << out_ << " (" << type << ", " << result.stepsRun / kFrameRate << " s"
               << (video ? ", " + std::to_string(width) + "x" + std::to_string(height) : "")

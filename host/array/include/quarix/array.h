@@ -149,6 +149,13 @@ QX_API vqArray* vqCreateObjectArray(const char* className, size_t ndim, const si
 // A class-17 value that owns reference from now on (also when the call fails and returns null:
 // the reference is then released).
 QX_API vqArray* vqCreateJavaValue(void* reference, const vqJavaReferenceOps* ops);
+// A real numeric or logical value over memory its creator lends: no copy is made, and destroying
+// the value leaves data alone. For embedding programs that pass their own arrays to calls as
+// inputs (which no module changes). data holds the elements column-major, aligned to the element
+// size, and stays valid and unchanged until the value is destroyed; the caller keeps ownership of
+// it on success and on failure. Null for an empty shape, another class, or an overflowing shape.
+QX_API vqArray* vqCreateLentNumericArray(size_t ndim, const size_t* dims, vqClassID classId,
+                                         void* data);
 // An independent deep copy owned by the caller.
 QX_API vqArray* vqDuplicateArray(const vqArray* value);
 QX_API void vqDestroyArray(vqArray* value);

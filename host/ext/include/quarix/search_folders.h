@@ -2,7 +2,7 @@
 // over such a list (quarix::SearchWalk). The host finds modules with it and the qp* search-path
 // calls (quarix/search_path.h) are built on it, so both search the same folders by the same rules.
 //
-//   quarix::SearchPath path;  // the current folder, QUARIX_PATH, then the built modules
+//   quarix::SearchPath path;  // the current folder, QUARIX_PATH, then the suite's modules
 //   std::optional<std::filesystem::path> file = path.find("mymodel.voka64");
 //
 //   quarix::SearchWalk walk(quarix::SearchPath::fromList("/a:/b").folders(),
@@ -29,7 +29,8 @@ bool isPlainFileName(std::string_view name);
 class SearchPath {
  public:
   // The host's: the current folder (looked up at each search), then the entries of QUARIX_PATH,
-  // then the folder of built modules (QUARIX_MODULE_DIR, or the build's own).
+  // then the folder of the suite's modules (QUARIX_MODULE_DIR, else lib/quarix/modules beside the
+  // host's libraries, in the build as installed).
   SearchPath();
   // Exactly the folders of a ':'-separated list, in order; empty entries are skipped.
   static SearchPath fromList(std::string_view list);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ffmpeg_objects.h"
+#include "media/local_input.h"
 #include "negotiated_types.h"
 
 namespace filtergraph::detail {
@@ -30,19 +31,12 @@ class FfmpegDataSink final : public IQuarixDataSink {
     }
     const AVInputFormat* format =
         mode_ == kSinkModeQuickTime ? av_find_input_format("mov") : nullptr;
-    // The name is a local file's, never a URL: "file:" keeps FFmpeg from reading a protocol
-    // prefix in it (http:, pipe:, concat:), and the white list holds the demuxer's own nested
-    // opens to local files too.
-    const std::string location = std::string("file:") + fileName;
-    Options options;
-    options.set("protocol_whitelist", "file");
-    AVFormatContext* opened = nullptr;
-    if (const int failed = avformat_open_input(&opened, location.c_str(), format, options.get());
-        failed < 0) {
-      error_ = ffmpegErrorText(failed) + ": " + fileName;
+    std::string why;
+    InputContext input(media::openLocalInput(fileName, format, why));
+    if (!input) {
+      error_ = why + ": " + fileName;
       return false;
     }
-    InputContext input(opened);
     if (const int failed = avformat_find_stream_info(input.get(), nullptr); failed < 0) {
       error_ =
           "the streams of " + std::string(fileName) + " cannot be read: " + ffmpegErrorText(failed);

@@ -13,8 +13,11 @@
 // "RGB ").
 //
 // Errors: the count errors; "Quarix:mediainfo:notAFileName" for an input that is not text;
-// "Quarix:mediainfo:cannotRead" for a file that cannot be opened for reading; otherwise the
-// error of the probe module, unchanged.
+// "Quarix:mediainfo:cannotRead" for a file that cannot be opened for reading (missing, a folder,
+// a FIFO or a device); "Quarix:mediainfo:pictureTooLarge" for pictures larger than the file could
+// hold (3 bytes a pixel of RGB against 24 bytes a file byte uncompressed, 65536 compressed);
+// otherwise the error of the probe module, unchanged. The probe is chosen by the file's content
+// (RIFF AVI or not), whatever its name; a name holding a NUL is not a file name.
 #pragma once
 
 #include "quarix/array.h"
