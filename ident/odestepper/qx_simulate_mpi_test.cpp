@@ -163,6 +163,19 @@ TEST_F(QxSimulateMpiTest, AFailingRankEndsEveryRankWithItsErrorAndNoOutput) {
   }
 }
 
+TEST_F(QxSimulateMpiTest, AnOutputFolderThatIsMissingOnRankZeroEndsEveryRankBeforeTheRun) {
+  write("data.csv", "0\n1\n");
+  const auto run = simulate(4,
+                            "damped_oscillator --solver ode45 --x0 '[[1],[0]]' "
+                            "--params '[[4,9,1,2,3],[0.5,1,0,0,0]]' --data data.csv "
+                            "--out missing/out.csv");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("error: Quarix:qx:cannotWrite: Cannot write missing/out.csv: the folder "
+                         "missing does not exist (rank 1 of 4; no output written)"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST_F(QxSimulateMpiTest, CtrlCEndsEveryRankWithoutOutput) {
   write("long.csv", "0\n0.001\n100000\n");
   for (int ranks : {2, 8}) {
