@@ -1,6 +1,7 @@
 # Installs the build into a scratch prefix and moves the install away, then, with no build path in
 # the environment, runs the installed qx's tour, builds the user projects of examples/ (a model and
-# a block module) against the installed package, and runs both through the installed qx.
+# a block module) against the installed package, runs both through the installed qx, writes and
+# describes a media file, and imports the installed Python package.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... [-DSANITIZED=ON] -P install_test.cmake
 file(REMOVE_RECURSE ${SCRATCH})
 function(run)
@@ -56,5 +57,22 @@ run(${qx} QUARIX_PATH=${SCRATCH}/block ${prefix}/bin/qx sim ${SOURCE_DIR}/exampl
 file(READ ${SCRATCH}/work/gained.json gained)
 if(NOT gained MATCHES "\"data\":\\[2\\.0,4\\.0,6\\.0\\]")
   message(FATAL_ERROR "unexpected simulation of the gain block:\n${gained}")
+endif()
+# The media commands with their run-time libraries, the details library that mediainfo loads by
+# name among them.
+run(${qx} ${prefix}/bin/qx write-test-media ${SCRATCH}/work/clip.mp4 --seconds 1)
+run(${qx} ${prefix}/bin/qx mediainfo ${SCRATCH}/work/clip.mp4)
+if(NOT last_output MATCHES "stream 0: video, h264, 160 x 120")
+  message(FATAL_ERROR "unexpected mediainfo of the installed suite:\n${last_output}")
+endif()
+
+# The Python package, in Debian's interpreter (not under the sanitizers, whose runtime the
+# interpreter would need preloaded; the pytest suite covers that build).
+if(NOT SANITIZED AND EXISTS /usr/bin/python3)
+  run(${qx} PYTHONPATH=${prefix}/lib/python3/dist-packages /usr/bin/python3 -c
+      "print(__import__('quarix').mediainfo('${SCRATCH}/work/clip.mp4')['videoWidthInPixels'])")
+  if(NOT last_output MATCHES "^160")
+    message(FATAL_ERROR "the installed Python package did not answer:\n${last_output}")
+  endif()
 endif()
 file(REMOVE_RECURSE ${SCRATCH})

@@ -75,4 +75,33 @@ TEST(ModelFileTest, MalformedModelsAreRefusedWithWhatIsWrong) {
   }
 }
 
+// A model nested far deeper than any needs (200 KB of brackets) is refused with a clear error
+// wherever the nesting is, without exhausting the stack; values as deep as the value forms allow
+// still read.
+TEST(ModelFileTest, DeepNestingIsRefusedAndDeepValuesStillRead) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string deep = nested(100000);
+  const std::string cases[] = {
+      R"({"blocks": [{"name": "a", "type": "Recorder", "parameters": {"limit": )" + deep +
+          "}}], \"steps\": 1}",
+      R"({"blocks": )" + deep + R"(, "steps": 1})",
+      R"({"steps": 1, "unknown": )" + deep + "}",
+      deep,
+  };
+  for (const std::string& json : cases) {
+    SCOPED_TRACE(json.substr(0, 60));
+    quarix::sim::Message error;
+    EXPECT_FALSE(quarix::sim::readModel(json, readValue, error));
+    EXPECT_EQ(error.identifier, "Quarix:sim:badModel");
+    EXPECT_NE(error.text.find("nests more than"), std::string::npos) << error.text;
+  }
+  quarix::sim::Message error;
+  const auto model =
+      quarix::sim::readModel(R"({"blocks": [{"name": "a", "type": "avsinkblock", "parameters": [)" +
+                                 nested(250) + "]}], \"steps\": 1}",
+                             readValue, error);
+  ASSERT_TRUE(model) << error.text;
+  EXPECT_EQ(model->blocks.at(0).parameters.size(), 1u);
+}
+
 }  // namespace

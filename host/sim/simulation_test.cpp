@@ -280,6 +280,38 @@ TEST_F(ProbeTest, ABlockErrorStopsTheRunAndEveryStartedBlockTerminates) {
   EXPECT_EQ(count("other mdlTerminate"), 1u);
 }
 
+// An error raised in terminate (a file that could not be finished) is the run's error when the
+// run had none, and never hides an earlier one; every started block terminates either way.
+TEST_F(ProbeTest, AnErrorInTerminateIsKeptWhenTheRunHadNone) {
+  const struct {
+    const char* first;
+    const char* second;
+    const char* identifier;  // of the run's error, or empty for none
+    const char* block;       // the error's block
+    long long stepsRun;
+  } cases[] = {
+      {"plain", "plain", "", "", 10},
+      {"failAtTerminate", "plain", "dspshared:system:libTerminateAvWriteLib", "probe", 10},
+      {"plain", "failAtTerminate", "dspshared:system:libTerminateAvWriteLib", "other", 10},
+      {"failAtStep3", "failAtTerminate", "dspshared:system:libUpdateAvWriteLib", "probe", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + ", " + c.second);
+    std::filesystem::remove(log_);
+    Model model = chain(c.first);
+    addProbe(model, "other", c.second);
+    model.connect("src", 0, "other", 0);
+    const RunResult result = quarix::sim::run(model);
+    EXPECT_EQ(result.ok() ? "" : result.error->identifier, c.identifier);
+    EXPECT_EQ(result.ok() ? "" : result.error->block, c.block);
+    EXPECT_EQ(result.stepsRun, c.stepsRun);
+    EXPECT_EQ(count("probe mdlTerminate"), 1u);
+    EXPECT_EQ(count("other mdlTerminate"), 1u);
+    // What the recorder holds is kept after a failed terminate too.
+    ASSERT_EQ(result.recordings.count("rec"), 1u);
+  }
+}
+
 TEST_F(ProbeTest, AFailedStartTerminatesTheBlocksStartedSoFar) {
   Model model;
   addProbe(model, "first", "plain");

@@ -480,6 +480,9 @@ QX_BLOCK_CALLBACK void mdlStart(SysObjAdaptorBlock* S) {
     const int audioPort = settings.audioPort();
     const bool videoFed = settings.writesVideo() && ssGetInputPortConnected(S, 0);
     const bool audioFed = audioPort >= 0 && ssGetInputPortConnected(S, audioPort);
+    // Colour ports 2 and 3 alone feed nothing: the picture needs its first plane. (Generated
+    // code needs every input fed, and says so itself.)
+    if (!videoFed && !audioFed && !ssZEBGenIsCodeGen(S)) dspWarning(msg::nothingToWrite());
     if ((videoFed || audioFed) && simulationMode(S) == SS_SIMMODE_NORMAL && !ssZEBGenIsCodeGen(S)) {
       LibStart(lib);
     }
@@ -514,13 +517,19 @@ QX_BLOCK_CALLBACK void mdlUpdate(SysObjAdaptorBlock* S, int) {
   }
 }
 
+// A file that cannot be finished (a full disk, a file-size limit) is lost, so its reason is
+// reported, where a run that had no error before makes it the run's error.
 QX_BLOCK_CALLBACK void mdlTerminate(SysObjAdaptorBlock* S) {
   if (ssGetNumDWork(S) == 0 || ssGetDWork(S, kHostLibWork) == nullptr) return;
   avsink::SameFileRegistry::process().release(S);
   HostLib* lib = hostLib(S);
+  char* error = GetErrorBuffer(lib);
+  error[0] = '\0';  // an earlier error is reported already
   LibTerminate(lib);
+  const std::string unfinished = IsErrorSet(error) ? error : "";
   LibDestroy(lib, 0);
   DestroyHostLibrary(lib);
+  if (!unfinished.empty()) dspError(S, msg::libTerminateAvWriteLib(unfinished));
 }
 
 // Code generation, after mdlStart filled the records: they and the texts and codes of now become

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -962,6 +966,62 @@ TEST_F(WriterBlockTest, ADiagramUpdateOrAGeneratingRunWritesNothing) {
     EXPECT_TRUE(quarix::sim::run(m).ok());
     EXPECT_TRUE(folder_.entries().empty());
   }
+}
+
+// A writer that nothing feeds (no line, or only the colour planes 2 and 3, which make no picture
+// without the first) writes no file, and says so; one that is fed says nothing of the kind.
+TEST_F(WriterBlockTest, AWriterNothingFeedsWarnsThatItWritesNoFile) {
+  Writer writer;
+  writer.file = folder_.file("fed.avi");
+  writer.streams = "Video only";
+  writer.imageSignal = 2;
+  const struct {
+    const char* name;
+    std::vector<int> ports;  // the writer's inputs the pattern's planes feed
+    bool written;
+  } cases[] = {
+      {"no lines", {}, false},
+      {"planes 2 and 3 only", {1, 2}, false},
+      {"all three planes", {0, 1, 2}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m;
+    m.addBlock("writer", "avsinkblock", writer.parameters());
+    m.addBlock("pattern", "TestPattern", pattern(16, 16, 10, "planes"));
+    for (int p : c.ports) m.connect("pattern", p, "writer", p);
+    m.steps = 2;
+    const RunResult result = quarix::sim::run(m);
+    ASSERT_TRUE(result.ok()) << summary(result);
+    EXPECT_EQ(warned(result, "dspshared:system:nothingToWrite"), !c.written);
+    EXPECT_EQ(folder_.entries().size(), c.written ? 1u : 0u);
+    std::filesystem::remove(writer.file);
+  }
+}
+
+// A file that cannot be finished when the run terminates (a file-size limit above what the steps
+// write, which the writer gathers): the block's terminate error is the run's error, and the older
+// file of the name stays as it was, alone in the folder.
+TEST_F(WriterBlockTest, AFileThatCannotBeFinishedIsTheRunsError) {
+  Writer writer;
+  writer.file = folder_.file("clip.avi");
+  std::ofstream(writer.file) << "the older file";
+  const Model m = model(writer, pattern(16, 16, 10), tone(8000, 1, 800, "int16"), 5);
+  const std::string outcome = avwrite::testing::inChild([&] {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    const rlimit limit{8 << 10, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    return summary(quarix::sim::run(m));
+  });
+  EXPECT_EQ(outcome.rfind("writer: dspshared:system:libTerminateAvWriteLib: The media writer could "
+                          "not finish the file: Could not write '" +
+                              writer.file + "': File too large",
+                          0),
+            0u)
+      << outcome;
+  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"clip.avi"});
+  std::ifstream in(writer.file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the older file");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -106,14 +108,15 @@ TEST(WriteTestMediaTest, OneCommandWritesAFileOfTheType) {
 
 // Ctrl-C while the file is being written (its hidden working copy holds steps; before the first
 // step it would rightly hold none): qx stops with the interrupted status, and the file holds the
-// frames written so far, whole and playable.
+// frames written so far, whole and playable. The header alone may reach the working copy before
+// any step (a few KB); frames follow in blocks of a megabyte, so more than 64 KB means frames.
 TEST(WriteTestMediaTest, CtrlCKeepsAPlayableFileOfTheStepsWritten) {
   MediaFolder folder;
   const auto run = quarix::testing::runProgram(
       "cd " + shellQuoted(folder.path().string()) + " && { " + shellQuoted(QX_PATH) +
       " write-test-media clip.avi --seconds 600 --size 32x24 & pid=$!; "
-      "for i in $(seq 3000); do find . -name '*part' -size +0 | grep -q . && break; sleep 0.01; "
-      "done; "
+      "for i in $(seq 3000); do find . -name '*part' -size +64k | grep -q . && break; "
+      "sleep 0.01; done; "
       "kill -INT $pid; wait $pid; "
       "echo \"status $?\"; }");
   EXPECT_EQ(run.out.substr(run.out.find("status")), "status 130\n") << run.err;
@@ -146,6 +149,86 @@ TEST(WriterExamplesTest, AFullDiskIsAClearErrorAndLeavesNoFile) {
   EXPECT_NE(run.err.find("error: dspshared:system:libUpdateAvWriteLib: "), std::string::npos)
       << run.err;
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// A file-size limit above what the steps write but below the finished file (the writer gathers
+// small writes, so the file is written out as it finishes): the writer's reason is the run's
+// error, exit status 1, and the older file of the name stays as it was, alone in the folder.
+TEST(WriterExamplesTest, AFileThatCannotBeFinishedIsTheRunsErrorAndTheOlderFileStays) {
+  MediaFolder models;
+  const auto model = models.write("small_avi.json",
+                                  R"json({"blocks": [
+           {"name": "writer", "type": "avsinkblock", "parameters": ["clip.avi",
+            "None (uncompressed)", 2, "None (uncompressed)", "Video and audio", 1, "AVI",
+            "inherit", "RGB", "plugins", "converters", "filters", 75, 1]},
+           {"name": "pattern", "type": "TestPattern", "parameters": {"size": [24, 32], "rate": 25}},
+           {"name": "tone", "type": "Tone", "parameters": {"sampleRate": 44100, "channels": 2,
+            "frameLength": 1764, "dataType": "int16"}}],
+          "lines": [{"from": "pattern:1", "to": "writer:1"}, {"from": "tone:1", "to": "writer:2"}],
+          "steps": 5})json");
+  const std::string commands[] = {
+      "sim " + shellQuoted(model.string()),
+      "write-test-media clip.avi --seconds 0.2 --size 32x24",
+  };
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    MediaFolder folder;
+    const auto older = folder.write("clip.avi", "the older file");
+    const auto run = quarix::testing::runProgram("cd " + shellQuoted(folder.path().string()) +
+                                                 " && trap '' XFSZ && ulimit -f 20 && " +
+                                                 shellQuoted(QX_PATH) + " " + command);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("error: dspshared:system:libTerminateAvWriteLib: The media writer "
+                            "could not finish the file: Could not write 'clip.avi': File too "
+                            "large",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    std::ifstream in(older);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the older file");
+  }
+}
+
+// The longest legal name is written (its hidden working name is cut to the name limit), and a
+// name that is a FIFO or a device (here behind a link) is refused and left as it is.
+TEST(WriteTestMediaTest, AnyLegalNameIsWrittenAndOnlyRegularFilesAreReplaced) {
+  const std::string longName = std::string(246, 'n') + ".avi";
+  const struct {
+    std::string name;
+    const char* make;   // a shell command that puts something under the name first
+    const char* error;  // or empty for a written file
+  } cases[] = {
+      {longName, "true", ""},
+      {"pipe.avi", "mkfifo pipe.avi",
+       "error: dspshared:system:libCreateAvWriteLib: The media writer could not be started: "
+       "Could not create the file 'pipe.avi': it exists and is not a regular file"},
+      {"null.avi", "ln -s /dev/null null.avi",
+       "error: dspshared:system:libCreateAvWriteLib: The media writer could not be started: "
+       "Could not create the file 'null.avi': it exists and is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 20));
+    MediaFolder folder;
+    const auto run = quarix::testing::runProgram(
+        "cd " + shellQuoted(folder.path().string()) + " && " + c.make + " && " +
+        shellQuoted(QX_PATH) + " write-test-media " + c.name + " --seconds 0.2 --size 32x24");
+    const auto file = folder.path() / c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    if (*c.error == '\0') {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(probeStream(file, "v:0").at("width"), "32");
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+    EXPECT_FALSE(std::filesystem::is_regular_file(file));
+  }
 }
 
 // The folder is made unwritable by its permissions, or, for root (whom permissions do not stop),

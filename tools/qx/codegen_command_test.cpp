@@ -23,18 +23,21 @@ using quarix::testing::readFile;
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-// A small test pattern and tone (10 steps of 0.04 s) into an uncompressed AVI named file.
-std::string patternAndToneModel(const std::string& file) {
+// A small test pattern and tone (10 steps of 0.04 s) into an uncompressed AVI named file; or
+// pictures of another size, for another time.
+std::string patternAndToneModel(const std::string& file, const std::string& size = "[8, 12]",
+                                const std::string& stopTime = "0.36") {
   return R"j({"blocks": [
      {"name": "writer", "type": "avsinkblock", "parameters": [")j" +
          file + R"j(", "None (uncompressed)", 2, "None (uncompressed)", "Video and audio", 1, "AVI",
         "inherit", "RGB", "plugins", "converters", "filters", 75, 1]},
-     {"name": "pattern", "type": "TestPattern", "parameters": {"size": [8, 12], "rate": 25}},
+     {"name": "pattern", "type": "TestPattern", "parameters": {"size": )j" +
+         size + R"j(, "rate": 25}},
      {"name": "tone", "type": "Tone", "parameters": {"frequency": 440, "sampleRate": 44100,
         "channels": 2, "frameLength": 1764, "dataType": "int16"}}],
    "lines": [{"from": "pattern:1", "to": "writer:1"}, {"from": "tone:1", "to": "writer:2"}],
-   "stopTime": 0.36
-})j";
+   "stopTime": )j" +
+         stopTime + "\n}";
 }
 
 // The file information of that AVI, as mediainfo gives it.
@@ -197,11 +200,67 @@ TEST_F(CodegenCommandTest, AFailedCreatePrintsTheErrorUnloadsAndTheStepsDoNothin
   const fs::path program = generateAndBuild(
       write("model.json", patternAndToneModel("no-such-folder/clip.avi")), folder_ / "code/");
   const Outcome run = runProgram(folder_, program);
-  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_EQ(run.out.rfind("Error: ", 0), 0u) << run.out;
   EXPECT_NE(run.out.find("no-such-folder"), std::string::npos) << run.out;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
   EXPECT_FALSE(fs::exists(folder_ / "no-such-folder"));
+}
+
+// A program whose file is lost says so and ends with status 1, whether the file could not be
+// finished (a file-size limit above what the steps write: they are gathered) or a step failed
+// (a limit below it: the step's failure is a warning, the lost file the error at the end); the
+// older file stays as it was and nothing else is left.
+TEST_F(CodegenCommandTest, AProgramThatLosesItsFileEndsWithAFailure) {
+  const struct {
+    const char* what;  // what fails
+    std::string model;
+    const char* limit;  // kilobytes
+    const char* output;
+  } cases[] = {
+      {"finishing", patternAndToneModel("clip.avi"), "20",
+       "Error: Could not write 'clip.avi': File too large; the unfinished file was removed\n"},
+      {"step", patternAndToneModel("clip.avi", "[120, 160]", "1.96"), "500",
+       "Warning: Could not write 'clip.avi': File too large\n"
+       "Error: 'clip.avi' was not written: an earlier step failed\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(folder_ / c.what);
+    const fs::path program =
+        generateAndBuild(write("model.json", c.model), folder_ / c.what / "code");
+    const fs::path run = folder_ / c.what / "run";
+    fs::create_directories(run);
+    std::ofstream(run / "clip.avi") << "the older file";
+    const Outcome outcome = in(run, std::string("trap '' XFSZ && ulimit -f ") + c.limit + " && " +
+                                        "LSAN_OPTIONS=suppressions=" + QUARIX_LSAN_SUPPRESSIONS +
+                                        " " + quoted(program));
+    EXPECT_EQ(outcome.status, 1) << outcome.out;
+    EXPECT_EQ(outcome.out, c.output);
+    EXPECT_EQ(readFile(run / "clip.avi"), "the older file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(run), fs::directory_iterator()), 1);
+  }
+}
+
+// Ctrl-C ends the program's steps as it ends a simulation's: the file is finished with the frames
+// written, no working file is left, and the status is that of an interrupt.
+TEST_F(CodegenCommandTest, CtrlCFinishesTheFileAndEndsWithTheInterruptStatus) {
+  const fs::path program = generateAndBuild(
+      write("model.json", patternAndToneModel("clip.avi", "[24, 32]", "600")), folder_ / "code");
+  const fs::path run = folder_ / "run";
+  const Outcome outcome =
+      in(run, "{ LSAN_OPTIONS=suppressions=" + std::string(QUARIX_LSAN_SUPPRESSIONS) + " " +
+                  quoted(program) +
+                  " & pid=$!; for i in $(seq 3000); do find . -name '*part' -size +64k | grep -q . "
+                  "&& break; sleep 0.01; done; kill -INT $pid; wait $pid; echo \"status $?\"; }");
+  EXPECT_EQ(outcome.out, "status 130\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(run), fs::directory_iterator()), 1);
+  const Outcome frames = in(run,
+                            "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                            "stream=nb_read_frames -of csv=p=0 clip.avi");
+  ASSERT_EQ(frames.status, 0) << frames.out;
+  EXPECT_GT(std::stoi(frames.out), 0);
+  EXPECT_LT(std::stoi(frames.out), 600 * 25);
 }
 
 // Two writers of different compressors, fed by one pattern and one tone.

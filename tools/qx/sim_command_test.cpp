@@ -1,11 +1,13 @@
 // qx sim and the script function sim, as a user runs them: the real binary on model files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -187,6 +189,63 @@ TEST_F(SimCommandTest, CtrlCEndsARunCleanly) {
   EXPECT_EQ(run.status, 130) << run.err;
   EXPECT_NE(run.err.find("interrupted after"), std::string::npos) << run.err;
   EXPECT_NE(logText().find("probe mdlTerminate"), std::string::npos);
+}
+
+// Saving writes a hidden working file: a link planted where the working file once was named
+// (NAME.PID.partial, with qx's process id) is not followed, the longest legal name is written, and
+// a name that is a FIFO or a device is refused and left as it is.
+TEST_F(SimCommandTest, SavingFollowsNothingPlantedAndReplacesOnlyRegularFiles) {
+  namespace fs = std::filesystem;
+  const std::string model = writeModel("plain");
+  const fs::path victim = folder_ / "victim";
+  const fs::path fifo = folder_ / "pipe.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path device = folder_ / "null.json";
+  fs::create_symlink("/dev/null", device);
+  const struct {
+    std::string out;
+    std::string before;  // run first in the folder, in the shell that becomes qx
+    const char* error;   // the error line, or empty for a saved file
+  } cases[] = {
+      {"out.json", "ln -s victim out.json.$$.partial && ", ""},
+      {std::string(250, 'n') + ".json", "", ""},
+      {"pipe.json", "",
+       "error: Quarix:qx:cannotWrite: Cannot write pipe.json: it exists and is not a regular "
+       "file"},
+      {"null.json", "",
+       "error: Quarix:qx:cannotWrite: Cannot write null.json: it exists and is not"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out.substr(0, 20));
+    std::ofstream(victim) << "keep";
+    const QxRun run =
+        quarix::testing::runProgram("cd " + folder_.string() + " && sh -c '" + c.before + "exec " +
+                                    QX_BINARY + " sim " + model + " --out " + c.out + "'");
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    if (*c.error == '\0') {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(fs::is_regular_file(folder_ / c.out));
+      EXPECT_GT(fs::file_size(folder_ / c.out), 0u);
+      fs::remove(folder_ / c.out);
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+    std::set<std::string> left;  // the planted link goes; nothing of the run's stays
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      if (fs::is_symlink(entry.path()) && entry.path() != device) {
+        fs::remove(entry.path());
+      } else {
+        left.insert(entry.path().filename());
+      }
+    }
+    EXPECT_EQ(left, (std::set<std::string>{"model.json", "probe.log", "victim", "pipe.json",
+                                           "null.json"}));
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_symlink(device));
+  EXPECT_TRUE(fs::is_character_file(device));
 }
 
 }  // namespace

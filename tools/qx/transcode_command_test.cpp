@@ -252,9 +252,10 @@ TEST_F(TranscodeCommandTest, FailuresAreOneLineAndWriteNothing) {
       {"missing.avi out.wav", "error: Quarix:mediainfo:cannotRead: "},
       {"notes.txt out.wav", "error: dspshared:graphprobe:unhandledCase: "},
       {"clip.avi no/such/folder/out.wav",
-       "error: dspshared:system:libCreateAvWriteLib: The media writer could not be started: "
-       "Could not create the file 'no/such/folder/out.wav'"},
-      {"clip.avi clip.avi/out.wav", "error: dspshared:system:libCreateAvWriteLib: "},
+       "error: Quarix:qx:cannotWrite: Cannot write no/such/folder/out.wav: No such file or "
+       "directory."},
+      {"clip.avi clip.avi/out.wav",
+       "error: Quarix:qx:cannotWrite: Cannot write clip.avi/out.wav: Not a directory."},
       {"clip.avi out.mkv", "error: Quarix:transcode:unknownType: The extension of out.mkv "},
       {"clip.avi out.avi --type MKV", "error: Quarix:transcode:unknownType: 'MKV' "},
       {"clip.avi out.wav --video-only", "error: Quarix:transcode:noVideo: WAV files "},
@@ -274,6 +275,36 @@ TEST_F(TranscodeCommandTest, FailuresAreOneLineAndWriteNothing) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(entries(), before);
   }
+}
+
+// A file-size limit that lets the steps through but not the finished file: the writer's reason
+// is the error, and the older output stays as it was.
+TEST_F(TranscodeCommandTest, AnOutputThatCannotBeFinishedGivesTheWritersReason) {
+  std::ofstream(folder() / "out.avi") << "the old file\n";
+  const std::set<std::string> before = entries();
+  const ProgramRun run = quarix::testing::runProgram(
+      "cd " + quarix::testing::shellQuoted(folder().string()) +
+      " && trap '' XFSZ && ulimit -f 20 && " + QX_BINARY + " transcode clip.avi out.avi");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("error: dspshared:system:libTerminateAvWriteLib: The media writer could "
+                          "not finish the file: Could not write 'out.avi': File too large",
+                          0),
+            0u)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(entries(), before);
+  std::ifstream old(folder() / "out.avi");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "the old file\n");
+}
+
+// The output's working name and the writer's own working name within it both stay within the
+// file system's name limit.
+TEST_F(TranscodeCommandTest, TheLongestLegalOutputNameIsWritten) {
+  const std::string output = std::string(251, 'n') + ".avi";
+  const ProgramRun run = transcode("clip.avi " + output);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(entries(), (std::set<std::string>{"clip.avi", output}));
+  EXPECT_EQ(readMedia((folder() / output).string()).video.rgb.size(), 10u);
 }
 
 TEST_F(TranscodeCommandTest, CtrlCLeavesTheOutputAsItWas) {

@@ -222,7 +222,7 @@ double transcode(const TranscodePlan& plan, const quarix::sim::RunOptions& optio
         }
         steps = result.stepsRun;
       },
-      TemporaryName::kExtensionKept);
+      quarix::files::WorkingName::kExtensionKept);
   return steps * plan.stepSeconds;
 }
 

@@ -1,13 +1,9 @@
 #include "file_sink.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 namespace avwrite {
 namespace {
@@ -21,24 +17,14 @@ std::string errnoText(int error) { return std::strerror(error); }
 }  // namespace
 
 FileSink::FileSink(std::string path) : path_(std::move(path)) {
-  namespace fs = std::filesystem;
   if (path_.empty()) throw WriteError("The output file name is empty");
-  fs::path target(path_);
-  if (!target.has_filename())
-    throw WriteError("The output file name '" + path_ + "' names a folder");
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; fd_ < 0; ++attempt) {
-    fs::path temporary =
-        target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()) +
-                                "." + std::to_string(counter++) + ".part");
-    temporaryPath_ = temporary.string();
-    fd_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && (errno != EEXIST || attempt > 100)) {
-      throw WriteError("Could not create the file '" + path_ + "': " + errnoText(errno));
-    }
+  try {
+    working_ = std::make_unique<quarix::files::WorkingFile>(path_);
+  } catch (const quarix::files::WorkingFileError& e) {
+    throw WriteError("Could not create the file '" + path_ + "': " + e.what());
   }
   try {
-    out_ = std::make_unique<BackgroundWriter>(fd_);
+    out_ = std::make_unique<BackgroundWriter>(working_->descriptor());
   } catch (const std::exception& e) {
     discard();
     throw WriteError("Could not start writing '" + path_ + "': " + e.what());
@@ -92,13 +78,14 @@ int64_t FileSink::seek(void* opaque, int64_t offset, int whence) {
   auto* sink = static_cast<FileSink*>(opaque);
   if (int result = sink->flushGathered(); result < 0) return result;
   if (int result = sink->fail(sink->out_->finish()); result < 0) return result;
+  const int fd = sink->working_->descriptor();
   if (whence == AVSEEK_SIZE) {
-    off_t here = ::lseek(sink->fd_, 0, SEEK_CUR);
-    off_t end = ::lseek(sink->fd_, 0, SEEK_END);
-    ::lseek(sink->fd_, here, SEEK_SET);
+    off_t here = ::lseek(fd, 0, SEEK_CUR);
+    off_t end = ::lseek(fd, 0, SEEK_END);
+    ::lseek(fd, here, SEEK_SET);
     return end;
   }
-  off_t position = ::lseek(sink->fd_, offset, whence & ~AVSEEK_FORCE);
+  off_t position = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
   if (position < 0) {
     sink->failure_ = errnoText(errno);
     return AVERROR(errno);
@@ -116,28 +103,20 @@ void FileSink::commit() {
     throw WriteError("Could not write '" + path_ + "': " + why +
                      "; the unfinished file was removed");
   }
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) {
-    std::string why = errnoText(errno);
+  out_.reset();  // done with the descriptor before it closes
+  try {
+    working_->commit();
+  } catch (const quarix::files::WorkingFileError& e) {
     discard();
-    throw WriteError("Could not write '" + path_ + "': " + why +
+    throw WriteError("Could not write '" + path_ + "': " + e.what() +
                      "; the unfinished file was removed");
   }
-  if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
-    std::string why = errnoText(errno);
-    discard();
-    throw WriteError("Could not name the finished file '" + path_ + "': " + why);
-  }
-  temporaryPath_.clear();
+  working_.reset();
 }
 
 void FileSink::discard() {
   out_.reset();  // done with the descriptor first
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
-  temporaryPath_.clear();
+  working_.reset();
 }
 
 }  // namespace avwrite

@@ -1,7 +1,9 @@
-// The file a writer fills: a hidden temporary beside the requested name, written through an FFmpeg
-// I/O context and a BackgroundWriter, and given its name only by commit(). A run that fails, or
-// ends without commit, removes the temporary, so a file under the requested name is always a
-// finished one (and an older file of that name stays until the new one replaces it whole).
+// The file a writer fills: a hidden working file beside the requested name (made so that nothing
+// planted under its name is followed, and short enough for any legal name), written through an
+// FFmpeg I/O context and a BackgroundWriter, and given its name only by commit(). A run that
+// fails, or ends without commit, removes the working file, so a file under the requested name is
+// always a finished one (and an older file of that name stays until the new one replaces it
+// whole). A name that is a device or a FIFO is refused, never replaced.
 //
 //   FileSink sink("/data/clip.avi");  // throws WriteError when the folder is missing or closed
 //   muxer.open(sink);                 // FFmpeg writes through sink.io()
@@ -15,13 +17,14 @@
 
 #include "background_writer.h"
 #include "ffmpeg_owners.h"
+#include "quarix/internal/working_file.h"
 
 namespace avwrite {
 
 class FileSink {
  public:
   explicit FileSink(std::string path);
-  ~FileSink();  // removes the temporary unless committed
+  ~FileSink();  // removes the working file unless committed
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
 
@@ -33,7 +36,7 @@ class FileSink {
   const std::string& failure() const { return failure_; }
 
   // Flushes the I/O context, closes the file and renames it to the requested name; throws
-  // WriteError (and removes the temporary) when any of it fails.
+  // WriteError (and removes the working file) when any of it fails.
   void commit();
 
  private:
@@ -45,8 +48,7 @@ class FileSink {
   void discard();
 
   std::string path_;
-  std::string temporaryPath_;
-  int fd_ = -1;
+  std::unique_ptr<quarix::files::WorkingFile> working_;  // null once committed or discarded
   std::string failure_;
   std::vector<uint8_t> gathered_;  // small writes not yet handed to out_
   std::unique_ptr<BackgroundWriter> out_;

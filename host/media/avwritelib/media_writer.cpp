@@ -39,7 +39,7 @@ void MediaWriter::guarded(Step step) {
   try {
     step();
   } catch (...) {
-    state_ = State::kFailed;
+    state_ = state_ == State::kStarted ? State::kFileLost : State::kFailed;
     videoTrack_.reset();
     audioTrack_.reset();
     muxer_.reset();
@@ -66,6 +66,12 @@ void MediaWriter::update(const void* audio, const std::array<const void*, 3>& vi
 }
 
 void MediaWriter::finish() {
+  // After a failed step (reported then, or by generated code only as a warning) the file is
+  // gone, which the end of the run must not hide.
+  if (state_ == State::kFileLost) {
+    state_ = State::kFailed;  // said once
+    throw WriteError("'" + settings_.path + "' was not written: an earlier step failed");
+  }
   if (state_ != State::kStarted) return;
   guarded([&] {
     if (videoTrack_) videoTrack_->finish();

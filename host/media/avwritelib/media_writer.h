@@ -46,7 +46,8 @@ class MediaWriter {
   // A text for the warning buffer, or empty.
   const std::string& warning() const { return warning_; }
 
-  // Each throws WriteError; after a throw the writer is failed and every later call does nothing.
+  // Each throws WriteError; after a throw the writer is failed and every later call does nothing,
+  // except that finish after a failed update throws that the file was not written.
   void start();
   void update(const void* audio, const std::array<const void*, 3>& video);
   void finish();
@@ -55,7 +56,8 @@ class MediaWriter {
   template <typename Step>
   void guarded(Step step);
 
-  enum class State { kCreated, kStarted, kFinished, kFailed };
+  // kFileLost: failed after the file was started, which is gone.
+  enum class State { kCreated, kStarted, kFinished, kFailed, kFileLost };
 
   WriterSettings settings_;
   std::string warning_;

@@ -42,28 +42,6 @@ struct Step {
   std::vector<int16_t> sound = std::vector<int16_t>(320, 1234);
 };
 
-// Runs `body` in a child process and returns what it wrote to the pipe it is given.
-std::string inChild(const std::function<std::string()>& body) {
-  int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    std::string text = body();
-    (void)!write(fds[1], text.data(), text.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  return text;
-}
-
 TEST(WriterFaults, AMissingFolderFailsAtStartAndLeavesNothing) {
   ScratchFolder folder;
   LibraryWriter writer(library(), folder.file("nowhere/clip.avi"), MM_FILE_AVI, smallVideo());
@@ -104,13 +82,18 @@ TEST(WriterFaults, ADiskThatFillsGivesAClearErrorAndRemovesTheUnfinishedFile) {
     Step step;
     for (int f = 0; f < 100; ++f) {  // 5.7 MB of frames
       std::string error = writer.update(step.sound.data(), step.picture.data());
-      if (!error.empty())
-        return "update: " + error + "|" + writer.update(step.sound.data(), step.picture.data());
+      // Then nothing more is written, and the end of the run says, once, that the file is lost.
+      if (!error.empty()) {
+        const std::string next = writer.update(step.sound.data(), step.picture.data());
+        const std::string end = writer.terminate();
+        return "update: " + error + "|" + next + "|" + end + "|" + writer.terminate();
+      }
     }
     return "terminate: " + writer.terminate();
   });
-  EXPECT_THAT(text,
-              MatchesRegex("(update|terminate): Could not write '.*clip.avi': File too large.*"));
+  EXPECT_THAT(text, MatchesRegex("update: Could not write '.*clip.avi': File too large[^|]*\\|\\|"
+                                 "'.*clip.avi' was not written: an earlier step failed\\||"
+                                 "terminate: Could not write '.*clip.avi': File too large.*"));
   EXPECT_THAT(folder.entries(), IsEmpty());
 }
 

@@ -7,6 +7,10 @@
 
 namespace quarix::sim::detail {
 
+// The generated program's failure flag: a block's code sets it to 1 after it reported an error,
+// and the program then ends with status 1.
+inline constexpr const char* kProgramFailedFlag = "qx_failed";
+
 // A C string literal of the bytes: quotes, backslashes, '?' (trigraphs) and every byte outside
 // printable ASCII escaped, so that any text stays one literal.
 std::string stringLiteral(std::string_view text);

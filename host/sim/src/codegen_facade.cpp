@@ -227,6 +227,10 @@ Value CoreConstructionFacade::constE(const StringConst& text) const {
   return Value(leaf(quarix::sim::detail::stringLiteral(text.text)));
 }
 
+Value CoreConstructionFacade::programFailed() const {
+  return Value(leaf(quarix::sim::detail::kProgramFailedFlag));
+}
+
 Fcn* CoreConstructionFacade::externFcn(const std::string& name, const Type* result,
                                        std::vector<const Type*> parameters) {
   return handle_->declare(name, result, std::move(parameters));

@@ -61,6 +61,20 @@ static inline double qx_to_double(double v) { return v; }
 static inline float qx_to_single(double v) { return (float)v; }
 )";
 
+// What main's exit status comes from: the failure flag blocks' code sets after an error, and
+// Ctrl-C.
+std::string programStatus() {
+  return std::string("/* The program's status: a block's code sets ") + detail::kProgramFailedFlag +
+         " after it reported an error. */\nstatic int " + detail::kProgramFailedFlag + R"( = 0;
+static volatile sig_atomic_t qx_interrupted = 0;
+static void qx_on_interrupt(int signal_number)
+{
+  qx_interrupted = 1;
+  signal(signal_number, SIG_DFL);
+}
+)";
+}
+
 // A CMake bracket argument that holds any path.
 std::string cmakeText(const std::string& text) {
   std::string equals = "=";
@@ -153,9 +167,10 @@ class ProgramWriter {
   }
 
   std::string program() const {
-    std::string out = "/* The model " + detail::identifierPart(modelName_) +
-                      " as a program, made by qx codegen. */\n"
-                      "#include <math.h>\n#include <stdint.h>\n#include <stdio.h>\n\n";
+    std::string out =
+        "/* The model " + detail::identifierPart(modelName_) +
+        " as a program, made by qx codegen. */\n"
+        "#include <math.h>\n#include <signal.h>\n#include <stdint.h>\n#include <stdio.h>\n\n";
     std::vector<std::string> includes;
     for (const GeneratedBlock& generated : blocks_) {
       for (const std::string& header : generated.handle->zebBlock().includes()) {
@@ -167,7 +182,7 @@ class ProgramWriter {
     for (const std::string& header : includes)
       out += "#include " + detail::stringLiteral(header) + "\n";
     out += std::string(includes.empty() ? "" : "\n") + kConversions + "\n";
-    out += "/* Signals and work vectors. */\n" + declarations_;
+    out += "/* Signals and work vectors. */\n" + declarations_ + "\n" + programStatus();
     for (const GeneratedBlock& generated : blocks_) {
       out += "\n/* Block " + detail::identifierPart(generated.name) + " (" +
              detail::identifierPart(generated.type) + "). */\n";
@@ -201,13 +216,19 @@ class ProgramWriter {
     return out;
   }
 
+  // Ctrl-C ends the steps as it ends a simulation: every block terminates (a writer finishes its
+  // file with the steps written), and the status says so; a second Ctrl-C ends the program at
+  // once.
   std::string mainFunction() const {
-    return "int main(void)\n{\n  long long step;\n\n" + calls(FunctionKind::Start, "start", false) +
+    const std::string failed = detail::kProgramFailedFlag;
+    return std::string("int main(void)\n{\n  long long step;\n\n") +
+           "  signal(SIGINT, qx_on_interrupt);\n" + calls(FunctionKind::Start, "start", false) +
            calls(FunctionKind::Initialize, "initialize", false) + "  for (step = 0; step < " +
-           std::to_string(totalSteps_) + "LL; ++step) {\n" +
+           std::to_string(totalSteps_) + "LL && !qx_interrupted; ++step) {\n" +
            calls(FunctionKind::Output, "output", true) +
            calls(FunctionKind::Update, "update", true) + "  }\n" +
-           calls(FunctionKind::Terminate, "terminate", false) + "  return 0;\n}\n";
+           calls(FunctionKind::Terminate, "terminate", false) +
+           "  if (qx_interrupted) return 130;\n  return " + failed + " ? 1 : 0;\n}\n";
   }
 
   std::string cmakeProject() const {

@@ -18,6 +18,20 @@ namespace errors = host_errors::sim;
 // Form errors are thrown inside the reader only, and turned into the error message.
 [[noreturn]] void bad(const std::string& text) { throw errors::badModel(text); }
 
+// JSON can nest deeper than the parser's stack goes; a model needs four levels above the values,
+// and values far fewer than this.
+constexpr int kMaxDepth = 300;
+
+Json parseBounded(std::string_view text) {
+  return Json::parse(text, [](int depth, Json::parse_event_t event, Json&) {
+    if (depth >= kMaxDepth &&
+        (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)) {
+      bad("The model nests more than " + std::to_string(kMaxDepth) + " levels deep.");
+    }
+    return true;
+  });
+}
+
 void onlyKeys(const Json& object, const std::set<std::string>& keys, const std::string& where) {
   for (const auto& [key, value] : object.items()) {
     if (keys.count(key) == 0) bad(where + " has the unknown key '" + key + "'.");
@@ -154,7 +168,7 @@ Model readModelJson(const Json& json, const ValueReader& readValue) {
 std::optional<Model> readModel(std::string_view text, const ValueReader& readValue,
                                Message& error) {
   try {
-    return readModelJson(Json::parse(text), readValue);
+    return readModelJson(parseBounded(text), readValue);
   } catch (const Json::parse_error& parse) {
     const HostError e = errors::badModelJson(parse.what());
     error = {"", e.identifier(), e.text()};

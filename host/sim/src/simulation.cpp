@@ -703,14 +703,13 @@ class Engine {
     if (auto error = (*codeGeneration_)(blocks, result_.totalSteps)) recordError(*error);
   }
 
-  // Every block whose start was called, in signal order; errors here are kept only when the run
-  // had none.
+  // Every block whose start was called, in signal order, also after one of them fails here; errors
+  // here are kept only when the run had none (a writer that could not finish its file).
   void terminate() {
     for (int i : order_) {
       Block& block = blocks_[i];
       if (!block.started) continue;
-      detail::CallingBlockScope scope(block.s.get());
-      block.code->terminate(block.s.get());
+      call(block, [](BlockCode& code, SysObjAdaptorBlock* s) { code.terminate(s); });
     }
   }
 

@@ -3,8 +3,8 @@
 // one dynamically sized input (direct feed-through) and one 1x2 double output: [1 while its work
 // vector and run-time parameter stay where mdlStart found them, else 0; steps so far].
 // Behaviours: "plain", "failAtStart", "failAtStep3" (mdlOutputs of the fourth step), "warn"
-// (a warning at start), "noFeedThrough" (the input is not direct feed-through), "fixedInput"
-// (the input takes 3x3 uint8 only).
+// (a warning at start), "failAtTerminate", "noFeedThrough" (the input is not direct feed-through),
+// "fixedInput" (the input takes 3x3 uint8 only).
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -137,6 +137,11 @@ QX_BLOCK_CALLBACK void mdlOutputs(SysObjAdaptorBlock* S, int) {
   out[1] = ++m->steps;
 }
 
-QX_BLOCK_CALLBACK void mdlTerminate(SysObjAdaptorBlock* S) { log(S, "mdlTerminate"); }
+QX_BLOCK_CALLBACK void mdlTerminate(SysObjAdaptorBlock* S) {
+  log(S, "mdlTerminate");
+  if (is(S, "failAtTerminate")) {
+    BlockSupport::dspError(S, dspshared::system::libTerminateAvWriteLib(std::string("disk full")));
+  }
+}
 
 QX_MODULE_ENTRY void vokFunction(int, vqArray*[], int, const vqArray*[]) {}

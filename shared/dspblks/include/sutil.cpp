@@ -90,8 +90,13 @@ CG::Value ZEBCG_Base::anError(const CG::Value& errorBuffer) {
 
 void ZEBCG_Base::errorReport(const CG::Value& errorBuffer) {
   beginIf(anError(errorBuffer));
-  call("PrintError", {errorBuffer});
+  printError(errorBuffer);
   endIf();
+}
+
+void ZEBCG_Base::printError(const CG::Value& errorBuffer) {
+  call("PrintError", {errorBuffer});
+  assign(programFailed(), idxConst(1));
 }
 
 void ZEBCG_Base::warningReport(const CG::Value& errorBuffer) {
@@ -187,7 +192,7 @@ void ZEBCG_Multimedia::generateLibraryStart(const char* const* libraries,
   beginIf(anError(errorBuffer));
   call("LibDestroy", {recordAddress(kHostLibWork), idxConst(0)});
   call("DestroyHostLibrary", {recordAddress(kHostLibWork)});
-  call("PrintError", {errorBuffer});
+  printError(errorBuffer);
   endIf();
 }
 

@@ -64,8 +64,10 @@ class ZEBCG_Base : public DSPCG::CoreCtx {
   CG::Value textLocal(const std::string& name, const std::string& text);
   // A text local for a name that is set, else a null local.
   CG::Value optionalTextLocal(const std::string& name, const char* text);
-  // if (*sErr != 0) PrintError(sErr);
+  // if (*sErr != 0) PrintError(sErr), and the program's status becomes a failure.
   void errorReport(const CG::Value& errorBuffer);
+  // PrintError(sErr), and the program's status becomes a failure.
+  void printError(const CG::Value& errorBuffer);
   // if (*sErr != 0) { PrintWarning(sErr); sErr = 0; }
   void warningReport(const CG::Value& errorBuffer);
   // *sErr == 0 and *sErr != 0.

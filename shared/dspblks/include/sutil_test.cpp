@@ -128,6 +128,7 @@ TEST(SutilTest, StartLoadsDescribesCreatesStartsAndUnloadsAfterAFailure) {
     LibDestroy(&blk_dwork0[0], 0);
     DestroyHostLibrary(&blk_dwork0[0]);
     PrintError(sErr);
+    qx_failed = 1;
   }
 }
 )");
@@ -139,6 +140,7 @@ TEST(SutilTest, StartLoadsDescribesCreatesStartsAndUnloadsAfterAFailure) {
   LibTerminate(&blk_dwork0[0]);
   if (*sErr != 0) {
     PrintError(sErr);
+    qx_failed = 1;
   }
   LibDestroy(&blk_dwork0[0], 0);
   DestroyHostLibrary(&blk_dwork0[0]);

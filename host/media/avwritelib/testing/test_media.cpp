@@ -1,5 +1,6 @@
 #include "test_media.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -92,6 +93,27 @@ std::vector<uint8_t> pictureBuffer(int width, int height, int planes, int dataTy
     }
   }
   return buffer;
+}
+
+std::string inChild(const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "(no pipe to the child)";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    const std::string text = body();
+    (void)!write(fds[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status)) text += " (the child ended abnormally)";
+  return text;
 }
 
 }  // namespace avwrite::testing

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,10 @@ std::vector<uint8_t> expectedRgb(int width, int height, int planes, int frame, b
 // its byte: planes of width x height, column-major with rows as picture lines.
 std::vector<uint8_t> pictureBuffer(int width, int height, int planes, int dataType, int frame,
                                    bool smooth);
+
+// Runs body in a forked child process (for limits that hold for a whole process, such as a
+// file-size limit) and returns the text it returned, with " (the child ended abnormally)" added
+// when it did not exit normally.
+std::string inChild(const std::function<std::string()>& body);
 
 }  // namespace avwrite::testing

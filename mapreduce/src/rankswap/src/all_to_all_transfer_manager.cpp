@@ -20,7 +20,10 @@ AllToAllTransferManager::AllToAllTransferManager(std::shared_ptr<IDestination> d
       receiveBuffer_(kSlotSize, context_.getNumWorkers()) {}
 
 void AllToAllTransferManager::transfer(ISource* source, bool finalizing) {
-  while (exchangeRound(source, finalizing)) throwIfInterrupted();
+  // Also before the first round: a task taken from the queue after Ctrl-C never starts.
+  do {
+    throwIfInterrupted();
+  } while (exchangeRound(source, finalizing));
 }
 
 bool AllToAllTransferManager::exchangeRound(ISource* source, bool finalizing) {

@@ -43,7 +43,7 @@ class AllToAllTransferManager {
   std::uint32_t getWorkerIndex() const { return context_.getWorkerIndex(); }
 
   // Rounds with the same arguments for as long as exchangeRound asks for another; throws
-  // Interruption between two rounds after Ctrl-C.
+  // Interruption before a round after Ctrl-C.
   void transfer(ISource* source, bool finalizing);
   // One round; source is borrowed and may be null (an idle or finalize round). True when the caller
   // is to run another round. Throws CancellationException when any worker cancelled, and the

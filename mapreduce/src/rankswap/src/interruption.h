@@ -1,7 +1,7 @@
 // Ctrl-C in the host, as the session's worker thread sees it: it looks between rounds, and the
 // session then cancels the shuffle on every worker.
 //
-//   while (manager.exchangeRound(source, false)) throwIfInterrupted();
+//   do { throwIfInterrupted(); } while (manager.exchangeRound(source, false));
 #pragma once
 
 #include <stdexcept>

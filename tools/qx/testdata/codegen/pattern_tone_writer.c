@@ -1,5 +1,6 @@
 /* The model model as a program, made by qx codegen. */
 #include <math.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -30,6 +31,15 @@ static int16_t b2_tone_out0[3528];
 static double b0_writer_dwork0[137];
 static double b0_writer_dwork1[5];
 static double b0_writer_dwork2[11];
+
+/* The program's status: a block's code sets qx_failed after it reported an error. */
+static int qx_failed = 0;
+static volatile sig_atomic_t qx_interrupted = 0;
+static void qx_on_interrupt(int signal_number)
+{
+  qx_interrupted = 1;
+  signal(signal_number, SIG_DFL);
+}
 
 /* Block writer (avsinkblock). */
 
@@ -67,6 +77,7 @@ static void b0_writer_start(void)
     LibDestroy(&b0_writer_dwork0[0], 0);
     DestroyHostLibrary(&b0_writer_dwork0[0]);
     PrintError(sErr);
+    qx_failed = 1;
   }
 }
 
@@ -100,6 +111,7 @@ static void b0_writer_terminate(void)
   LibTerminate(&b0_writer_dwork0[0]);
   if (*sErr != 0) {
     PrintError(sErr);
+    qx_failed = 1;
   }
   LibDestroy(&b0_writer_dwork0[0], 0);
   DestroyHostLibrary(&b0_writer_dwork0[0]);
@@ -159,14 +171,16 @@ int main(void)
 {
   long long step;
 
+  signal(SIGINT, qx_on_interrupt);
   b0_writer_start();
   b1_pattern_start();
   b2_tone_start();
-  for (step = 0; step < 10LL; ++step) {
+  for (step = 0; step < 10LL && !qx_interrupted; ++step) {
     b1_pattern_output();
     b2_tone_output();
     b0_writer_update();
   }
   b0_writer_terminate();
-  return 0;
+  if (qx_interrupted) return 130;
+  return qx_failed ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 /* The model model as a program, made by qx codegen. */
 #include <math.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -37,6 +38,15 @@ static double b1_writer_dwork0[137];
 static double b1_writer_dwork1[5];
 static double b1_writer_dwork2[11];
 
+/* The program's status: a block's code sets qx_failed after it reported an error. */
+static int qx_failed = 0;
+static volatile sig_atomic_t qx_interrupted = 0;
+static void qx_on_interrupt(int signal_number)
+{
+  qx_interrupted = 1;
+  signal(signal_number, SIG_DFL);
+}
+
 /* Block reader (avsourceblock). */
 
 static void b0_reader_start(void)
@@ -71,6 +81,7 @@ static void b0_reader_start(void)
     LibDestroy(&b0_reader_dwork0[0], 0);
     DestroyHostLibrary(&b0_reader_dwork0[0]);
     PrintError(sErr);
+    qx_failed = 1;
   }
 }
 
@@ -118,6 +129,7 @@ static void b0_reader_output(void)
   }
   if (*sErr != 0) {
     PrintError(sErr);
+    qx_failed = 1;
   }
 }
 
@@ -171,6 +183,7 @@ static void b1_writer_start(void)
     LibDestroy(&b1_writer_dwork0[0], 0);
     DestroyHostLibrary(&b1_writer_dwork0[0]);
     PrintError(sErr);
+    qx_failed = 1;
   }
 }
 
@@ -204,6 +217,7 @@ static void b1_writer_terminate(void)
   LibTerminate(&b1_writer_dwork0[0]);
   if (*sErr != 0) {
     PrintError(sErr);
+    qx_failed = 1;
   }
   LibDestroy(&b1_writer_dwork0[0], 0);
   DestroyHostLibrary(&b1_writer_dwork0[0]);
@@ -213,14 +227,16 @@ int main(void)
 {
   long long step;
 
+  signal(SIGINT, qx_on_interrupt);
   b0_reader_start();
   b1_writer_start();
   b0_reader_initialize();
-  for (step = 0; step < 10LL; ++step) {
+  for (step = 0; step < 10LL && !qx_interrupted; ++step) {
     b0_reader_output();
     b1_writer_update();
   }
   b0_reader_terminate();
   b1_writer_terminate();
-  return 0;
+  if (qx_interrupted) return 130;
+  return qx_failed ? 1 : 0;
 }

@@ -298,6 +298,9 @@ class QX_API CoreConstructionFacade : public SimpleConstructionFacade {
   Value numConst(double value, const Type* type) const;
   StringConst getStringConst(const std::string& text) const { return {text}; }
   Value constE(const StringConst& text) const;
+  // The program's failure flag, to assign 1 to after the code reported an error: the program
+  // then goes on to its end and exits with status 1.
+  Value programFailed() const;
 
   Fcn* externFcn(const std::string& name, const Type* result, std::vector<const Type*> parameters);
   void setGlobalIndependent(Fcn* function) { function->globalIndependent = true; }
