@@ -8,10 +8,14 @@
 //   ModelCallCost: nanoseconds per model call of each, median and minimum of rounds run in turn
 //
 // VanDerPolSetsAgainstSciPy/sets:N: N sets of Van der Pol (mu = 1, x1(0) from 1 to 2) to t = 20
-// with ode45 at RelTol 1e-6, AbsTol 1e-8, against one solve_ivp (RK45, same tolerances, same
-// output times) of the stacked, vectorised system in a SciPy process started once, the two run in
-// turn after warm-up rounds: median and minimum milliseconds of each, and evaluations per set
-// (SciPy's nfev is per set by construction). The machine's load average is reported beside them.
+// with ode45 at RelTol 1e-6, AbsTol 1e-8, the model called once per set ("odestepper") and once
+// for all sets (option Vectorized, "odestepper_vectorized"), against one solve_ivp (RK45, same
+// tolerances, same output times) of the stacked, vectorised system in a SciPy process started
+// once, the three run in turn after warm-up rounds: median and minimum milliseconds of each, and
+// evaluations per set (SciPy's nfev is per set by construction). The machine's load average is
+// reported beside them.
+//
+//   env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE build/bin/odestepper_bench
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -60,6 +64,9 @@ quarix::Value simulationOptions(const char* solver, double fixedStep, double rel
         break;
       case OptionKind::kInterSample:
         value = vqCreateString("zoh");
+        break;
+      case OptionKind::kSwitch:
+        value = vqCreateLogicalScalar(false);
         break;
     }
     vqSetField(options.get(), std::size_t{0}, field.name, value);
@@ -187,7 +194,7 @@ void BM_ModelCallCost(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelCallCost)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-std::vector<quarix::Value> vanDerPolInputs(int sets) {
+std::vector<quarix::Value> vanDerPolInputs(int sets, bool vectorized) {
   std::vector<quarix::Value> inputs;
   inputs.emplace_back(vqCreateString("vanderpol_model"));
   quarix::Value x0(vqCreateDoubleMatrix(2, sets, vqREAL));
@@ -200,6 +207,9 @@ std::vector<quarix::Value> vanDerPolInputs(int sets) {
   for (int k = 0; k < 21; ++k) vqGetPr(times.get())[k] = k;
   inputs.push_back(std::move(x0));
   inputs.push_back(simulationOptions("ode45", 0, 1e-6, 1e-8));
+  vqSetField(inputs.back().get(), std::size_t{0},
+             odestepper::optionField(odestepper::Option::kVectorized).name,
+             vqCreateLogicalScalar(vectorized));
   inputs.push_back(std::move(times));
   inputs.push_back(std::move(mu));
   inputs.emplace_back(vqCreateCellMatrix(0, 0));
@@ -219,19 +229,26 @@ void BM_VanDerPolSetsAgainstSciPy(benchmark::State& state) {
   }
   quarix::bench::PeerProcess scipy(
       {"/usr/bin/python3", SCIPY_VANDERPOL_SCRIPT, std::to_string(sets), "RK45", "1e-6", "1e-8"});
-  const std::vector<quarix::Value> inputs = vanDerPolInputs(sets);
-  double evaluationsPerSet = 0, peerEvaluations = 0;
+  const std::vector<quarix::Value> perSetInputs = vanDerPolInputs(sets, false);
+  const std::vector<quarix::Value> allSetsInputs = vanDerPolInputs(sets, true);
+  double evaluationsPerSet = 0, vectorizedCalls = 0, peerEvaluations = 0;
   bool failed = false;
-  quarix::bench::Interleaved runs(/*warmups=*/2, /*rounds=*/9);
-  runs.add("odestepper", [&] {
+  const auto simulation = [&](const std::vector<quarix::Value>& inputs, double& modelCalls) {
     const long long before = *calls;
     quarix::CallResult result;
     const double seconds =
         quarix::bench::secondsOf([&] { result = host.call("odestepper", inputs, 3); });
     failed = failed || !result.ok();
-    evaluationsPerSet = static_cast<double>(*calls - before) / sets;
+    modelCalls = static_cast<double>(*calls - before);
+    return seconds;
+  };
+  quarix::bench::Interleaved runs(/*warmups=*/2, /*rounds=*/9);
+  runs.add("odestepper", [&] {
+    const double seconds = simulation(perSetInputs, evaluationsPerSet);
+    evaluationsPerSet /= sets;
     return seconds;
   });
+  runs.add("odestepper_vectorized", [&] { return simulation(allSetsInputs, vectorizedCalls); });
   runs.add("scipy", [&] {
     std::string reply;
     double seconds = 0;
@@ -249,6 +266,7 @@ void BM_VanDerPolSetsAgainstSciPy(benchmark::State& state) {
   }
   runs.report(state, "scipy");
   state.counters["evaluations_per_set"] = evaluationsPerSet;
+  state.counters["vectorized_model_calls"] = vectorizedCalls;
   state.counters["scipy_evaluations_per_set"] = peerEvaluations;
   reportLoad(state);
 }

@@ -9,7 +9,8 @@ SimulationSizes DiscreteSim::checkedOptions(const SimulationInputs& inputs) {
 }
 
 DiscreteSim::DiscreteSim(const char* modelName, const SimulationInputs& inputs)
-    : model_(modelName, inputs, checkedOptions(inputs), InterSample::kZeroOrderHold) {}
+    : model_(modelName, inputs, checkedOptions(inputs), InterSample::kZeroOrderHold,
+             readModelForm(inputs.options)) {}
 
 void DiscreteSim::update(double t, std::size_t k) {
   if (utIsInterruptPending()) return;

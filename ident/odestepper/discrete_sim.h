@@ -15,8 +15,8 @@ namespace odestepper {
 
 class DiscreteSim {
  public:
-  // Raises, in order, kInvalidOptions, kInvalidStateSpecification and kFixedStepNotFound; then
-  // the model's errors from the initial calls.
+  // Raises, in order, kInvalidOptions, kInvalidStateSpecification, kFixedStepNotFound and
+  // kInvalidVectorized; then the model's errors from the initial calls.
   DiscreteSim(const char* modelName, const SimulationInputs& inputs);
 
   // One sample at time t from input sample k; does nothing while an interrupt is pending.

@@ -136,8 +136,156 @@ TEST_F(LoopsTest, AGridThatReachesTheLastSampleWithinRoundingRecordsIt) {
   ASSERT_TRUE(result.ok()) << outcome(result);
   EXPECT_NEAR(at(result.outputs[1].get(), 1, 0), std::pow(0.99, 100), 1e-14);
   EXPECT_NEAR(at(result.outputs[1].get(), 2, 0), std::pow(0.99, 200), 1e-14);
-  // The outputs are those of the last evaluation, at the start of the last step.
-  EXPECT_NEAR(at(result.outputs[0].get(), 2, 0), std::pow(0.99, 199), 1e-14);
+  // The outputs belong to the recorded state, not to the start of the last step.
+  EXPECT_NEAR(at(result.outputs[0].get(), 2, 0), std::pow(0.99, 200), 1e-14);
+}
+
+// y = (x1, t x2 + u): an output that is the state, and one that depends on time and input too.
+// Continuous: x1' = -x1 + u, x2' = x1 - x2; discrete: x(k + 1) = (x1 / 2 + u, x1 - x2).
+void registerObservedModel(quarix::Host& host) {
+  registerModel(host, "observed", 2, [](const ModelArguments& a, auto& dx, auto& y) {
+    const bool discrete = a.parameters[0] != 0;
+    dx[0] = discrete ? a.x[0] / 2 + a.u[0] : -a.x[0] + a.u[0];
+    dx[1] = a.x[0] - a.x[1];
+    y[0] = a.x[0];
+    y[1] = a.t * a.x[1] + a.u[0];
+  });
+}
+
+TEST_F(LoopsTest, EveryRowsOutputsAreThoseOfItsOwnTimeStatesAndInputs) {
+  registerObservedModel(host_);
+  // The input steps between samples; each row's held input is its own sample's.
+  const std::vector<std::vector<double>> rows = {{0, 0}, {0.5, 1}, {1, 1},  {1.5, -2},
+                                                 {2, 3}, {2.5, 3}, {3, 0.5}};
+  const char* solvers[] = {"ode1",
+                           "ode2",
+                           "ode3",
+                           "ode4",
+                           "ode5",
+                           "ode45",
+                           "ode23",
+                           "ode113",
+                           "ode15s",
+                           "ode23s",
+                           "ode23t",
+                           "ode23tb",
+                           "FixedStepDiscrete"};
+  for (const char* solver : solvers) {
+    for (const char* hold : {"zoh", "foh"}) {
+      SCOPED_TRACE(std::string(solver) + " " + hold);
+      const bool discrete = std::string(solver) == "FixedStepDiscrete";
+      auto result =
+          simulate(host_, "observed", matrixOf({{1}, {2}}),
+                   optionsFor(solver, {{"FixedStep", scalar(0.1)}, {"InterSample", text(hold)}}),
+                   matrixOf(rows), parameterCell({{discrete ? 1.0 : 0.0}}));
+      ASSERT_TRUE(result.ok()) << outcome(result);
+      const vqArray* y = result.outputs[0].get();
+      const vqArray* x = result.outputs[1].get();
+      for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(at(y, k, 0), at(x, k, 0));
+        // Fixed-step grid times are within 1e-9 of the sample times.
+        EXPECT_NEAR(at(y, k, 1), rows[k][0] * at(x, k, 1) + rows[k][1], 1e-8);
+      }
+    }
+  }
+}
+
+// x' = a x + b u per set, y = x1, for parameters (a, b); a set with a = -2 turns NaN past
+// t = 0.5. Registered in both forms: "fragile" per set, "fragile_all" for all sets at once,
+// which counts its calls and the sets each call covered.
+struct AllSetsCalls {
+  int calls = 0;
+  size_t fewestColumns = SIZE_MAX;
+};
+
+double fragileDerivative(double a, double b, double t, double x, double u) {
+  return a == -2 && t > 0.5 ? NAN : a * x + b * u;
+}
+
+void registerFragileModels(quarix::Host& host, AllSetsCalls& seen) {
+  registerModel(host, "fragile", 1, [](const ModelArguments& a, auto& dx, auto& y) {
+    const double u = a.u.empty() ? 0.0 : a.u[0];
+    for (size_t i = 0; i < a.x.size(); ++i) {
+      dx[i] = fragileDerivative(a.parameters[0], a.parameters[1], a.t, a.x[i], u);
+    }
+    y[0] = a.x[0];
+  });
+  host.registerFunction("fragile_all", [&seen](int, vqArray* plhs[], int, const vqArray* prhs[]) {
+    const double t = vqGetScalar(prhs[0]);
+    const size_t nx = vqGetM(prhs[1]), sets = vqGetN(prhs[1]);
+    const double u = vqIsEmpty(prhs[2]) ? 0.0 : vqGetScalar(prhs[2]);
+    const double* x = vqGetPr(prhs[1]);
+    const double* p = vqGetPr(prhs[3]);  // 2 x nsets
+    ++seen.calls;
+    seen.fewestColumns = std::min(seen.fewestColumns, sets);
+    plhs[0] = vqCreateDoubleMatrix(nx, sets, vqREAL);
+    plhs[1] = vqCreateDoubleMatrix(1, sets, vqREAL);
+    for (size_t s = 0; s < sets; ++s) {
+      for (size_t i = 0; i < nx; ++i) {
+        vqGetPr(plhs[0])[s * nx + i] =
+            fragileDerivative(p[2 * s], p[2 * s + 1], t, x[s * nx + i], u);
+      }
+      vqGetPr(plhs[1])[s] = x[s * nx];
+    }
+  });
+}
+
+void expectSameValues(const vqArray* actual, const vqArray* expected) {
+  ASSERT_EQ(vqGetM(actual), vqGetM(expected));
+  ASSERT_EQ(vqGetN(actual), vqGetN(expected));
+  const size_t count = vqGetNumberOfElements(expected);
+  if (vqIsLogical(expected)) {
+    for (size_t i = 0; i < count; ++i)
+      EXPECT_EQ(vqGetLogicals(actual)[i], vqGetLogicals(expected)[i]);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) EXPECT_EQ(vqGetPr(actual)[i], vqGetPr(expected)[i]) << i;
+}
+
+TEST_F(LoopsTest, TheAllSetsFormGivesThePerSetResultsWithOneCallPerEvaluation) {
+  AllSetsCalls seen;
+  registerFragileModels(host_, seen);
+  const Value data = matrixOf({{0, 0}, {0.5, 1}, {1, 1}, {1.5, 0}, {2, 0}});
+  struct Case {
+    const char* solver;
+    const char* perSetModel;
+    const char* allSetsModel;
+    std::vector<std::vector<double>> sets;
+  } cases[] = {
+      {"ode4", "fragile", "fragile_all", {{-1, 1}, {-2, 1}, {-3, 0.5}}},
+      {"ode45", "fragile", "fragile_all", {{-1, 1}, {-2, 1}, {-3, 0.5}}},
+      {"ode15s", "fragile", "fragile_all", {{-1, 1}, {-2, 1}, {-3, 0.5}}},
+      {"ode23s", "fragile", "fragile_all", {{-1, 1}, {-2, 1}, {-3, 0.5}}},
+      {"FixedStepDiscrete", "fragile", "fragile_all", {{0.5, 1}, {-2, 1}, {0.25, 2}}},
+      // The example model answers both forms from one file.
+      {"ode45", "damped_oscillator", "damped_oscillator", {{4, 0.5}, {9, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.solver) + " " + c.allSetsModel);
+    const auto run = [&](const char* model, bool vectorized) {
+      return simulate(
+          host_, model, matrixOf({{1}, {0.5}}),
+          optionsFor(c.solver, {{"FixedStep", scalar(0.05)},
+                                {"Vectorized", Value(vqCreateLogicalScalar(vectorized))}}),
+          Value(vqDuplicateArray(data.get())), parameterCell(c.sets));
+    };
+    seen = {};
+    auto perSet = run(c.perSetModel, false);
+    ASSERT_TRUE(perSet.ok()) << outcome(perSet);
+    EXPECT_EQ(seen.calls, 0);
+    auto allSets = run(c.allSetsModel, true);
+    ASSERT_TRUE(allSets.ok()) << outcome(allSets);
+    for (size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      expectSameValues(allSets.outputs[i].get(), perSet.outputs[i].get());
+    }
+    if (std::string(c.allSetsModel) == "fragile_all") {
+      EXPECT_GT(seen.calls, 0);
+      EXPECT_EQ(seen.fewestColumns, c.sets.size());  // every call covers every set
+      EXPECT_TRUE(vqGetLogicals(allSets.outputs[2].get())[1]);
+    }
+  }
 }
 
 TEST_F(LoopsTest, VariableStepRecordsEveryOutputTime) {

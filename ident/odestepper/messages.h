@@ -75,6 +75,10 @@ inline constexpr Message kInvalidAbsTol{
     "ODE_SOLVE:InvalidTolerance",
     "Invalid simulation options. AbsTol must hold finite numbers of at least 0 (text is no "
     "tolerance)."};
+inline constexpr Message kInvalidVectorized{
+    "ODE_SOLVE:InvalidVectorized",
+    "Invalid simulation options. Vectorized must be true or false (a logical or numeric "
+    "scalar)."};
 inline constexpr Message kInvalidFixedStep{
     "ODE_SOLVE:InvalidFixedStep",
     "The fixed step size must be positive, finite and large enough to advance the time."};

@@ -54,9 +54,12 @@ ModelError describeModelException() {
   }
 }
 
+bool isRealDouble(const vqArray* value) {
+  return value != nullptr && value->classId == vqDOUBLE_CLASS && !vqIsComplex(value);
+}
+
 bool isRealDoubleWithCount(const vqArray* value, std::size_t count) {
-  return value != nullptr && value->classId == vqDOUBLE_CLASS && !vqIsComplex(value) &&
-         vqGetNumberOfElements(value) == count;
+  return isRealDouble(value) && vqGetNumberOfElements(value) == count;
 }
 
 }  // namespace
@@ -96,26 +99,52 @@ void ModelBinding::call(int nlhs, vqArray* plhs[], int nrhs, vqArray* prhs[]) co
   vokCallQuarix(nlhs, plhs, nrhs, prhs, name_.c_str());
 }
 
-ModelCall::ModelCall(const ModelBinding& model, std::size_t nx, std::size_t nu,
+ModelCall::ModelCall(const ModelBinding& model, ModelForm form, ModelCallShape shape,
                      const vqArray* parameters, const vqArray* auxiliary)
-    : model_(model), nx_(nx), np_(vqIsEmpty(parameters) ? 0 : vqGetM(parameters)) {
+    : model_(model),
+      form_(form),
+      nx_(shape.nx),
+      columns_(form == ModelForm::kAllSets ? shape.nsets : 1),
+      np_(form == ModelForm::kAllSets ? 1 : (vqIsEmpty(parameters) ? 0 : vqGetM(parameters))) {
   arguments_.assign(np_ + 4, nullptr);
-  const std::size_t parameterCount = np_ == 0 ? 0 : vqGetNumberOfElements(parameters);
-  parameterDuplicates_.assign(parameterCount, nullptr);
   try {
     arguments_[0] = requireCreated(vqCreateDoubleMatrix(1, 1, vqREAL));
-    arguments_[1] = requireCreated(vqCreateDoubleMatrix(nx, 1, vqREAL));
-    arguments_[2] = requireCreated(vqCreateDoubleMatrix(1, nu, vqREAL));
+    arguments_[1] = requireCreated(vqCreateDoubleMatrix(nx_, columns_, vqREAL));
+    arguments_[2] = requireCreated(vqCreateDoubleMatrix(1, shape.nu, vqREAL));
     arguments_[np_ + 3] = requireCreated(vqDuplicateArray(auxiliary));
-    for (std::size_t i = 0; i < parameterCount; ++i) {
-      const vqArray* parameter = vqGetCell(parameters, i);
-      parameterDuplicates_[i] = requireCreated(
-          parameter != nullptr ? vqDuplicateArray(parameter) : vqCreateDoubleMatrix(0, 0, vqREAL));
+    if (form == ModelForm::kAllSets) {
+      arguments_[3] = requireCreated(createParameterMatrix(parameters, shape.nsets));
+    } else {
+      createPerSetParameters(parameters);
     }
   } catch (...) {
     destroyArguments();
     throw;
   }
+}
+
+void ModelCall::createPerSetParameters(const vqArray* parameters) {
+  const std::size_t parameterCount = np_ == 0 ? 0 : vqGetNumberOfElements(parameters);
+  parameterDuplicates_.assign(parameterCount, nullptr);
+  for (std::size_t i = 0; i < parameterCount; ++i) {
+    const vqArray* parameter = vqGetCell(parameters, i);
+    parameterDuplicates_[i] = requireCreated(
+        parameter != nullptr ? vqDuplicateArray(parameter) : vqCreateDoubleMatrix(0, 0, vqREAL));
+  }
+}
+
+vqArray* ModelCall::createParameterMatrix(const vqArray* parameters, std::size_t nsets) {
+  if (vqIsEmpty(parameters)) return vqCreateDoubleMatrix(0, nsets, vqREAL);
+  const std::size_t count = vqGetNumberOfElements(parameters);
+  for (std::size_t i = 0; i < count; ++i) {
+    const vqArray* parameter = vqGetCell(parameters, i);
+    if (!isRealDoubleWithCount(parameter, 1)) return vqDuplicateArray(parameters);
+  }
+  vqArray* matrix = vqCreateDoubleMatrix(vqGetM(parameters), vqGetN(parameters), vqREAL);
+  if (matrix == nullptr) return nullptr;
+  for (std::size_t i = 0; i < count; ++i)
+    vqGetPr(matrix)[i] = vqGetScalar(vqGetCell(parameters, i));
+  return matrix;
 }
 
 ModelCall::~ModelCall() {
@@ -125,7 +154,9 @@ ModelCall::~ModelCall() {
 
 void ModelCall::destroyArguments() {
   for (std::size_t i = 0; i < arguments_.size(); ++i) {
-    if (i < 3 || i >= 3 + np_) vqDestroyArray(arguments_[i]);  // parameters are duplicates' own
+    const bool isParameter = i >= 3 && i < 3 + np_;
+    // Per-set parameters are the duplicates' own; P of the all-sets form is the call's.
+    if (!isParameter || form_ == ModelForm::kAllSets) vqDestroyArray(arguments_[i]);
   }
   for (vqArray* duplicate : parameterDuplicates_) vqDestroyArray(duplicate);
 }
@@ -142,15 +173,15 @@ void ModelCall::invoke() {
 }
 
 void ModelCall::checkResults() {
-  const bool valid =
-      isRealDoubleWithCount(results_[0], nx_) && results_[1] != nullptr &&
-      isRealDoubleWithCount(results_[1],
-                            outputCount_ ? *outputCount_ : vqGetNumberOfElements(results_[1]));
+  const bool outputsAreDoubles = isRealDouble(results_[1]);
+  const std::size_t outputs = outputsAreDoubles ? vqGetNumberOfElements(results_[1]) : 0;
+  const bool valid = isRealDoubleWithCount(results_[0], nx_ * columns_) && outputsAreDoubles &&
+                     (outputCount_ ? outputs == *outputCount_ * columns_ : outputs % columns_ == 0);
   if (!valid) {
     releaseResults();
     raise(messages::kInvalidModelResult);
   }
-  if (!outputCount_) outputCount_ = vqGetNumberOfElements(results_[1]);
+  if (!outputCount_) outputCount_ = outputs / columns_;
 }
 
 // A compiled model called directly may hand back one of its arguments, or one value twice; only

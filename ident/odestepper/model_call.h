@@ -1,12 +1,16 @@
 // The user's model as odestepper calls it. ModelBinding finds the model: a compiled model file
 // <name>.voka64 on the host's search path, loaded and called directly through its vokFunction (or
 // _vokFunction), else a host function of that name called through the host (vokCallQuarix).
-// ModelCall holds the argument and result values of the model-call protocol:
+// ModelCall holds the argument and result values of the model-call protocol, in one of two forms:
 //
-//   [dx or next x, y] = model(t, x, u, p1, ..., pnp, aux)
+//   [dx or next x, y] = model(t, x, u, p1, ..., pnp, aux)   per set: x nx x 1, one call per set
+//   [dX or next X, Y] = model(t, X, u, P, aux)              all sets: X nx x nsets, P np x nsets
+//
+// In the all-sets form P is a double matrix when every parameter is a real double scalar, else the
+// parameter cell itself; results hold nx and ny values per set, column by column.
 //
 //   ModelBinding model("mymodel");
-//   ModelCall call(model, nx, nu, parameters, aux);
+//   ModelCall call(model, ModelForm::kPerSet, {nx, nsets, nu}, parameters, aux);
 //   call.time()[0] = t;  ...states(), inputs()...
 //   call.useParameterSet(s);
 //   call.invoke();            // raises the model's error, or kInvalidModelResult
@@ -50,30 +54,48 @@ class ModelBinding {
   vokFunctionType entry_ = nullptr;
 };
 
+enum class ModelForm {
+  kPerSet,   // one call per set (the default)
+  kAllSets,  // one call for all sets (option Vectorized)
+};
+
+struct ModelCallShape {
+  std::size_t nx;     // states per set
+  std::size_t nsets;  // parameter sets
+  std::size_t nu;     // inputs
+};
+
 class ModelCall {
  public:
   // model is borrowed and must outlive the call object; parameters (np x nsets cell) and
   // auxiliary (cell) are only read here: the call object keeps duplicates of them. Throws
   // bqvrException(bqvrErrorMemoryAllocationFailure) when the argument values cannot be created.
-  ModelCall(const ModelBinding& model, std::size_t nx, std::size_t nu, const vqArray* parameters,
-            const vqArray* auxiliary);
+  ModelCall(const ModelBinding& model, ModelForm form, ModelCallShape shape,
+            const vqArray* parameters, const vqArray* auxiliary);
   ~ModelCall();
   ModelCall(const ModelCall&) = delete;
   ModelCall& operator=(const ModelCall&) = delete;
 
+  ModelForm form() const { return form_; }
   double* time() { return dataOf(arguments_[0]); }
+  // nx values per set the call covers: one set, or all of them.
   double* states() { return dataOf(arguments_[1]); }
+  const double* states() const { return dataOf(arguments_[1]); }
   double* inputs() { return dataOf(arguments_[2]); }
   // Makes the parameter arguments those of column set of the parameter cell: duplicates, made
   // once per set when the call object is built. Arguments are inputs, which no model may change,
-  // so each call sees values equal to the cell's without duplicating them again.
+  // so each call sees values equal to the cell's without duplicating them again. Per-set form
+  // only.
   void useParameterSet(std::size_t set);
 
   // Calls the model. The first call fixes the output count; every call must return nx state
-  // values and that many outputs as real doubles, else kInvalidModelResult (results released).
+  // values and that many outputs per set covered as real doubles, else kInvalidModelResult
+  // (results released).
   void invoke();
+  bool hasResults() const { return results_[0] != nullptr; }
   const double* stateResult() const { return dataOf(results_[0]); }
   const double* outputResult() const { return dataOf(results_[1]); }
+  // Outputs per set (ny).
   std::size_t outputCount() const { return outputCount_.value_or(0); }
   void releaseResults();
 
@@ -82,12 +104,17 @@ class ModelCall {
   static double* dataOf(const vqArray* value) { return static_cast<double*>(value->data); }
   void checkResults();
   void destroyArguments();
+  void createPerSetParameters(const vqArray* parameters);
+  // P of the all-sets form: a double matrix of the cell's scalars, else a duplicate of the cell.
+  static vqArray* createParameterMatrix(const vqArray* parameters, std::size_t nsets);
 
   const ModelBinding& model_;
+  ModelForm form_;
   std::size_t nx_;
-  std::size_t np_;
-  std::vector<vqArray*> arguments_;            // t, x, u, np parameters, aux
-  std::vector<vqArray*> parameterDuplicates_;  // the cell's np x nsets values, column by column
+  std::size_t columns_;                        // sets one call covers
+  std::size_t np_;                             // parameter arguments: np per set, or P alone
+  std::vector<vqArray*> arguments_;            // t, x, u, parameter arguments, aux
+  std::vector<vqArray*> parameterDuplicates_;  // per set: the cell's values, column by column
   vqArray* results_[2] = {nullptr, nullptr};
   std::optional<std::size_t> outputCount_;
 };

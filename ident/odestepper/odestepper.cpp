@@ -3,6 +3,11 @@
 //
 //   [Y, X, failed] = odestepper(model, X0, options, [t U], parameters, aux)
 //
+// The model is called once per set, [dx, y] = model(t, x, u, p1, ..., pnp, aux), or, with the
+// option field Vectorized true, once for all sets: [dX, Y] = model(t, X, u, P, aux) with X
+// nx x nsets, P np x nsets (a double matrix of scalar parameters, else the parameter cell), dX
+// nx x nsets and Y ny x nsets (model_call.h).
+//
 // The gateway checks the call, duplicates the options (automatic values are filled into the
 // duplicate only), picks the loop for the solver name and hands the outputs over.
 #include <memory>

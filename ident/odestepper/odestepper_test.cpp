@@ -248,6 +248,18 @@ TEST_F(OdestepperTest, ChecksInTheirOrder) {
     }
   }
   const Case moreCases[] = {
+      {"Vectorized not a switch",
+       [&] {
+         return run(optionsFor("ode45", {{"Vectorized", text("yes")}}));
+       },
+       "ODE_SOLVE:InvalidVectorized: Invalid simulation options. Vectorized must be true or "
+       "false (a logical or numeric scalar)."},
+      {"discrete, Vectorized not a switch",
+       [&] {
+         return run(optionsFor("FixedStepDiscrete", {{"Vectorized", scalar(NAN)}}));
+       },
+       "ODE_SOLVE:InvalidVectorized: Invalid simulation options. Vectorized must be true or "
+       "false (a logical or numeric scalar)."},
       {"fixed step of zero",
        [&] {
          return run(optionsFor("ode1", {{"FixedStep", scalar(0)}}));

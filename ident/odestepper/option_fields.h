@@ -28,6 +28,7 @@ enum class Option {
   kAbsTol,
   kMaxOrder,
   kInterSample,
+  kVectorized,
 };
 
 enum class OptionKind {
@@ -35,6 +36,7 @@ enum class OptionKind {
   kNumberOrAutomatic,  // a number, or text for the automatic value
   kTolerance,          // numbers only: RelTol one, AbsTol one or one per state
   kInterSample,        // "zoh" or "foh"; may be left out (zero-order hold)
+  kSwitch,             // true or false (logical or number); may be left out (false)
 };
 
 struct OptionField {
@@ -44,7 +46,7 @@ struct OptionField {
   const Message* missing;  // raised when the field is absent; null when it may be
 };
 
-inline constexpr std::array<OptionField, 9> kOptionFields{{
+inline constexpr std::array<OptionField, 10> kOptionFields{{
     {Option::kSolver, "Solver", OptionKind::kSolverName, &messages::kSolverNotFound},
     {Option::kFixedStep, "FixedStep", OptionKind::kNumberOrAutomatic,
      &messages::kFixedStepNotFound},
@@ -56,6 +58,9 @@ inline constexpr std::array<OptionField, 9> kOptionFields{{
     {Option::kAbsTol, "AbsTol", OptionKind::kTolerance, &messages::kAbsTolNotFound},
     {Option::kMaxOrder, "MaxOrder", OptionKind::kNumberOrAutomatic, &messages::kMaxOrderNotFound},
     {Option::kInterSample, "InterSample", OptionKind::kInterSample, nullptr},
+    // The model's form: false (or absent) calls it once per set, true once for all sets
+    // (stacked_model.h).
+    {Option::kVectorized, "Vectorized", OptionKind::kSwitch, nullptr},
 }};
 
 constexpr const OptionField& optionField(Option option) {

@@ -104,6 +104,25 @@ TEST_F(QxSimulateTest, ReportsBadInputOnOneLine) {
        "error: ODE_SOLVE:InvalidTolerance: Invalid simulation options. RelTol must be"},
       {"--solver ode99 --data good.csv --x0 '[[1], [0]]' --params '[[4], [0.5]]'", 1,
        "error: ODE_SOLVE:SolverCreationFailed: Unable to create solver for the model: \"ode99\""},
+      // Option fields in another letter case or misspelt are refused, naming the known field.
+      {"--solver ode45 --data good.csv --x0 '[[1], [0]]' --options '{\"reltol\": 1e-9}'", 2,
+       "usage error: --options has the unknown field \"reltol\"; the nearest known field is "
+       "\"RelTol\" (field names are case-sensitive)"},
+      {"--solver ode45 --data good.csv --x0 '[[1], [0]]' --options '{\"RelTo\": 1e-9}'", 2,
+       "the unknown field \"RelTo\"; the nearest known field is \"RelTol\""},
+      {"--solver ode45 --data good.csv --x0 '[[1], [0]]' --options '{\"vectorised\": true}'", 2,
+       "the unknown field \"vectorised\"; the nearest known field is \"Vectorized\""},
+      // A row of parameters is one parameter in each of several sets: the error says so.
+      {"--solver ode45 --data good.csv --x0 '[[1], [0]]' --params '[4, 0.5]'", 1,
+       "damped_oscillator takes 2 parameters per set: P must be 2 x nsets, stiffness and damping "
+       "of each set. --params [4,0.5] is 2 sets of 1 parameter, so the model was called with 5 "
+       "arguments (t, x, u, 1 parameter, aux). --params has one column per set: for 1 set of 2 "
+       "parameters write [[4],[0.5]]."},
+      // A row of initial states is one state in each of several columns.
+      {"--solver ode45 --data good.csv --x0 '[1, 0]' --params '[[4], [0.5]]'", 1,
+       "error: ODE_SOLVE:InvalidStateSpecification: Initial State should either be a vector or "
+       "have as many columns as there are parameter sets. --x0 [1,0] is a row: 1 state in each "
+       "of 2 columns. A set's states are a column: [[1],[0]]."},
       // A module that raises its own message error, used as the model: its error, no crash.
       {"--solver ode45 --data good.csv --x0 '[[1], [0]]' --params '[[4], [0.5]]'", 1,
        "error: images:bayerfill:invalidSensorAlignment:", "bayerfill"},
@@ -114,6 +133,34 @@ TEST_F(QxSimulateTest, ReportsBadInputOnOneLine) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
   }
+}
+
+TEST_F(QxSimulateTest, FailedSetsAreNamedWithWhenTheyFailed) {
+  // Set 2's stiffness drives its Euler steps past the largest double once t reaches 1.
+  write("data.csv", "t\n0\n0.5\n1\n1.5\n2\n");
+  const QxRun run = shell(
+      "QX simulate damped_oscillator --solver ode1 --x0 '[[1],[0]]' "
+      "--params '[[4, 1e300, 2], [0, 0, 0]]' --options '{\"FixedStep\": 0.5}' --data data.csv "
+      "--out out.csv");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("set 2 failed: a state, derivative or output turned infinite or NaN "
+                         "after t = 0.5, by t = 1; its columns keep their last finite values\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("set 1 failed"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("set 3 failed"), std::string::npos) << run.err;
+}
+
+TEST_F(QxSimulateTest, TheVectorizedFlagGivesThePerSetColumns) {
+  write("data.csv", "t,u\n0,0\n0.5,1\n1,1\n");
+  const std::string command =
+      "QX simulate damped_oscillator --solver ode45 --x0 '[[1],[0]]' "
+      "--params '[[4, 9, 1],[0.5, 1, 0]]' --data data.csv --out ";
+  ASSERT_EQ(shell(command + "per_set.csv").status, 0);
+  const QxRun run = shell(command + "all_sets.csv --vectorized");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read("all_sets.csv"), read("per_set.csv"));
+  EXPECT_NE(read("per_set.csv").find("x2_3"), std::string::npos);
 }
 
 // An --out that cannot be written is said before the simulation, not after it.

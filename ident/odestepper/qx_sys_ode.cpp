@@ -24,7 +24,7 @@ qxSysODE::qxSysODE(const char* modelName, const SimulationInputs& inputs)
     : bqvrSysODE(0, nullptr),
       sizes_(SimulationSizes::checked(inputs, messages::kInvalidOptionsData)),
       options_(ContinuousOptions::read(inputs.options, sizes_, vqGetPr(inputs.data))),
-      model_(modelName, inputs, sizes_, options_.interSample),
+      model_(modelName, inputs, sizes_, options_.interSample, options_.form),
       currentTime_(model_.times()[0]),
       stopTime_(model_.times()[0]),
       fac_(sizes_.stateCount(), std::ldexp(1.0, -26)),  // sqrt(eps)

@@ -49,6 +49,9 @@ class qxSysODE : public bqvrSysODE {
   const std::size_t* getJacobianColumnStarts() override;
   double* getJacobianValues() override;
 
+  // Makes the model's outputs those of the current time and states (StackedModel::outputsAt).
+  void evaluateOutputsNow() { model_.outputsAt(currentTime_, inputIndex); }
+
   // Raises the model error caught during the last solver step, if there was one.
   void rethrowModelError();
 

@@ -140,6 +140,15 @@ double readFixedStep(vqArray* options, const double* times, std::size_t m) {
   return step;
 }
 
+ModelForm readModelForm(const vqArray* options) {
+  const vqArray* value = optionValue(options, Option::kVectorized);
+  if (value == nullptr) return ModelForm::kPerSet;
+  const bool isSwitch = (vqIsLogical(value) || vqIsNumeric(value)) && !vqIsComplex(value) &&
+                        vqGetNumberOfElements(value) == 1;
+  if (!isSwitch || std::isnan(vqGetScalar(value))) raise(messages::kInvalidVectorized);
+  return vqGetScalar(value) != 0 ? ModelForm::kAllSets : ModelForm::kPerSet;
+}
+
 InterSample readInterSample(const vqArray* value) {
   if (value == nullptr) return InterSample::kZeroOrderHold;
   if (!vqIsChar(value)) raise(messages::kInvalidInterSample);
@@ -193,6 +202,7 @@ ContinuousOptions ContinuousOptions::read(vqArray* options, const SimulationSize
   if (!std::all_of(tolerances, tolerances + read.absTol.size(), isAbsoluteTolerance)) {
     raise(messages::kInvalidAbsTol);
   }
+  read.form = readModelForm(options);
   return read;
 }
 

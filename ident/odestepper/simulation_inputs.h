@@ -11,6 +11,7 @@
 #include <string>
 
 #include "messages.h"
+#include "model_call.h"
 #include "quarix/array.h"
 #include "ut_buffer.h"
 
@@ -65,6 +66,10 @@ bool isDiscreteSolverName(const char* name);
 // interval, is written back into options as a 1 x 1 double.
 double readFixedStep(vqArray* options, const double* times, std::size_t m);
 
+// Vectorized: absent or false is the per-set form, true the all-sets form; anything but a real
+// logical or numeric scalar raises kInvalidVectorized.
+ModelForm readModelForm(const vqArray* options);
+
 // The options of a continuous model, read in their fixed order, each raising its own message.
 struct ContinuousOptions {
   double minStep = 0;
@@ -76,6 +81,7 @@ struct ContinuousOptions {
   double relTol = 0;
   std::int32_t maxOrder = 5;
   UtBuffer<double> absTol;  // nx * nsets values, or one when nx is 0
+  ModelForm form = ModelForm::kPerSet;
 
   static ContinuousOptions read(vqArray* options, const SimulationSizes& sizes,
                                 const double* times);

@@ -51,7 +51,10 @@ void advanceToStopTime(SolverHandle& handle, bool& restart) {
   }
 }
 
+// The row's outputs come from an evaluation at its own time and states: the solver's latest one
+// may have been at a trial stage or at the start of its last step.
 void recordRow(SimulationRecord& record, qxSysODE& system) {
+  system.evaluateOutputsNow();
   record.recordStates(system.outputIndex, system.getStates());
   record.recordOutputs(system.outputIndex, system.model().outputs());
   ++system.outputIndex;

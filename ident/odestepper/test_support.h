@@ -59,6 +59,7 @@ inline Value optionsFor(const std::string& solver, std::vector<Field> overrides 
                             quarix::testing::scalar(field.option == Option::kRelTol ? 1e-6 : 1e-8));
         break;
       case OptionKind::kInterSample:
+      case OptionKind::kSwitch:
         break;
     }
   }

@@ -6,7 +6,9 @@
 namespace quarix::solver::detail {
 
 bool isFrozenBlock(const double* block, std::size_t blockSize) {
-  return !std::all_of(block, block + blockSize, [](double v) { return std::isfinite(v); });
+  bool frozen = false;
+  for (std::size_t i = 0; i < blockSize; ++i) frozen |= !std::isfinite(block[i]);
+  return frozen;
 }
 
 ErrorNorm::ErrorNorm(std::size_t n, std::size_t blockSize, double relTol, const double* absTol,
@@ -17,6 +19,9 @@ ErrorNorm::ErrorNorm(std::size_t n, std::size_t blockSize, double relTol, const 
       absTol_(absTol),
       absTolForAll_(absTolForAll) {}
 
+// The largest block's mean square first, one square root at the end: the same value as the largest
+// block norm (division and square root are monotone and correctly rounded), for many small blocks
+// at a fraction of the cost.
 double ErrorNorm::operator()(const double* error, const double* y, const double* z) const {
   double largest = 0;
   for (std::size_t first = 0; first < n_; first += blockSize_) {
@@ -28,11 +33,10 @@ double ErrorNorm::operator()(const double* error, const double* y, const double*
           error[i] / (atol + relTol_ * std::max(std::fabs(y[i]), std::fabs(z[i])));
       sum += scaled * scaled;
     }
-    const double norm = std::sqrt(sum / static_cast<double>(blockSize_));
-    if (std::isnan(norm)) return norm;
-    largest = std::max(largest, norm);
+    if (std::isnan(sum)) return sum;
+    largest = std::max(largest, sum);
   }
-  return largest;
+  return std::sqrt(largest / static_cast<double>(blockSize_));
 }
 
 }  // namespace quarix::solver::detail

@@ -1,5 +1,5 @@
 // qx simulate MODEL --solver NAME [--x0 JSON] [--params JSON] [--aux JSON] [--options JSON]
-//             --data FILE.csv [--out FILE.csv]
+//             [--vectorized] --data FILE.csv [--out FILE.csv]
 #include "simulate.h"
 
 #include <CLI/CLI.hpp>
@@ -12,8 +12,11 @@
 
 #include "exit_status.h"
 #include "option_fields.h"
+#include "ovmpi/ovmpi.h"
 #include "quarix/extension.h"
 #include "replacing_file.h"
+#include "simulate_advice.h"
+#include "simulate_sweep.h"
 
 namespace qx {
 namespace {
@@ -59,6 +62,9 @@ Json defaultOptions(const std::string& solver) {
         break;
       case OptionKind::kInterSample:
         options[field.name] = "zoh";
+        break;
+      case OptionKind::kSwitch:
+        options[field.name] = false;
         break;
     }
   }
@@ -117,6 +123,8 @@ class SimulateCommand : public Command {
                        "Parameters (JSON cell, or an np x nsets matrix: one column per set)");
     command.add_option("--aux", aux_, "Auxiliary variables (JSON cell)");
     command.add_option("--options", options_, "Option fields that replace the defaults (JSON)");
+    command.add_flag("--vectorized", vectorized_,
+                     "The model takes all sets in one call (option Vectorized)");
     command.add_option("--data", data_, "CSV: time, then one column per input")->required();
     command.add_option("--out", out_, "Output CSV (standard output when absent)");
   }
@@ -129,27 +137,53 @@ class SimulateCommand : public Command {
     if (request_.options.contains(odestepper::optionField(odestepper::Option::kSolver).name)) {
       throw UsageError{"--options cannot set Solver: give the solver with --solver"};
     }
-    request_.data = readCsv(data_);
-    if (!out_.empty()) requireWritableFolderFor(out_);
-    std::cerr << "simulating " << request_.model << " with " << request_.solver << " over "
-              << request_.data.rows.size() << " samples...\n";
+    requireKnownOptionFields(request_.options);
+    if (vectorized_) {
+      request_.options[odestepper::optionField(odestepper::Option::kVectorized).name] = true;
+    }
     const auto start = std::chrono::steady_clock::now();
-    SimulationResult result = simulate(context, request_);
+    SimulationResult result;
+    if (const MPI_Comm comm = ovmpi::getDefaultComm(); comm != MPI_COMM_NULL) {
+      SweepOutcome sweep =
+          explained([&] { return simulateOnRanks(context, request_, data_, out_, comm); });
+      if (!sweep.result) return sweep.exitStatus;
+      result = std::move(*sweep.result);
+      request_.data = std::move(sweep.data);
+    } else {
+      request_.data = readCsv(data_);
+      if (!out_.empty()) requireWritableFolderFor(out_);
+      std::cerr << "simulating " << request_.model << " with " << request_.solver << " over "
+                << request_.data.rows.size() << " samples...\n";
+      result = explained([&] { return simulate(context, request_); });
+    }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (out_.empty()) {
       writeSimulationCsv(result, request_.data, std::cout);
     } else {
-      std::ofstream file(out_);
-      if (!file) throw host_errors::qx::cannotWrite(out_);
-      writeSimulationCsv(result, request_.data, file);
-      if (!file.flush()) throw host_errors::qx::cannotWrite(out_);
+      writeReplacing(out_, [&](const std::filesystem::path& temporary) {
+        std::ofstream file(temporary);
+        if (!file) throw host_errors::qx::cannotWrite(out_);
+        writeSimulationCsv(result, request_.data, file);
+        if (!file.flush()) throw host_errors::qx::cannotWrite(out_);
+      });
     }
+    reportFailedSets(result, request_.data, std::cerr);
     std::cerr << (result.interrupted ? "interrupted after " : "done in ") << elapsed.count() << " s"
               << (result.interrupted ? "; the rows recorded so far are kept" : "") << "\n";
     return result.interrupted ? kExitInterrupted : kExitSuccess;
   }
 
  private:
+  // What run() returns, with shape advice on its errors.
+  template <class Run>
+  auto explained(Run run) -> decltype(run()) {
+    try {
+      return run();
+    } catch (const quarix::HostError& error) {
+      throw withShapeAdvice(error, request_);
+    }
+  }
+
   static Json parseJson(const std::string& text, const char* option, Json absent) {
     if (text.empty()) return absent;
     try {
@@ -161,6 +195,7 @@ class SimulateCommand : public Command {
 
   SimulationRequest request_;
   std::string x0_, parameters_, aux_, options_, data_, out_;
+  bool vectorized_ = false;
 };
 
 }  // namespace
@@ -195,22 +230,37 @@ CsvTable readCsv(const std::filesystem::path& file) {
   return table;
 }
 
-SimulationResult simulate(Context& context, const SimulationRequest& request) {
+SimulationInputs simulationInputs(const SimulationRequest& request) {
   Json options = defaultOptions(request.solver);
   for (const auto& [field, value] : request.options.items()) options[field] = value;
   options[odestepper::optionField(odestepper::Option::kSolver).name] = request.solver;  // it wins
-  std::vector<quarix::Value> inputs;
-  inputs.emplace_back(vqCreateString(request.model.c_str()));
-  inputs.push_back(valueFromJson(request.x0));
-  inputs.push_back(valueFromJson(options));
-  inputs.push_back(dataValue(request.data));
-  inputs.push_back(parameterValue(request.parameters));
-  inputs.push_back(request.aux.empty() ? quarix::Value(vqCreateCellMatrix(0, 0))
-                                       : valueFromJson(request.aux));
-  quarix::CallResult call = context.host.call("odestepper", inputs, 3);
+  SimulationInputs inputs;
+  inputs.model = quarix::Value(vqCreateString(request.model.c_str()));
+  inputs.x0 = valueFromJson(request.x0);
+  inputs.options = valueFromJson(options);
+  inputs.data = dataValue(request.data);
+  inputs.parameters = parameterValue(request.parameters);
+  inputs.aux =
+      request.aux.empty() ? quarix::Value(vqCreateCellMatrix(0, 0)) : valueFromJson(request.aux);
+  return inputs;
+}
+
+SimulationResult simulate(Context& context, SimulationInputs inputs) {
+  std::vector<quarix::Value> values;
+  values.push_back(std::move(inputs.model));
+  values.push_back(std::move(inputs.x0));
+  values.push_back(std::move(inputs.options));
+  values.push_back(std::move(inputs.data));
+  values.push_back(std::move(inputs.parameters));
+  values.push_back(std::move(inputs.aux));
+  quarix::CallResult call = context.host.call("odestepper", values, 3);
   call.throwIfFailed();
   return SimulationResult{std::move(call.outputs[0]), std::move(call.outputs[1]),
                           std::move(call.outputs[2]), utIsInterruptPending()};
+}
+
+SimulationResult simulate(Context& context, const SimulationRequest& request) {
+  return simulate(context, simulationInputs(request));
 }
 
 void writeSimulationCsv(const SimulationResult& result, const CsvTable& data, std::ostream& out) {

@@ -45,8 +45,15 @@ struct SimulationResult {
   bool interrupted = false;  // stopped by Ctrl-C: the rows recorded so far
 };
 
+// odestepper's six inputs as host values, the request's option fields over the defaults.
+struct SimulationInputs {
+  quarix::Value model, x0, options, data, parameters, aux;
+};
+SimulationInputs simulationInputs(const SimulationRequest& request);
+
 // Runs odestepper; throws quarix::HostError with the module's identifier and text.
 SimulationResult simulate(Context& context, const SimulationRequest& request);
+SimulationResult simulate(Context& context, SimulationInputs inputs);
 
 // t, y<i>_<set>..., x<j>_<set>..., failed_<set>... (the set's flag on every row).
 void writeSimulationCsv(const SimulationResult& result, const CsvTable& data, std::ostream& out);
