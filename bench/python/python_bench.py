@@ -9,7 +9,8 @@ the median and the minimum of its repeats.
 - Reader: a 1920 x 1080 H.264 file decoded whole into row-major H x W x 3 frames, quarix.media.Reader
   against PyAV's to_ndarray("rgb24") (goal: at least PyAV's frames per second).
 - simulate: 1000 Van der Pol sets, ode45 at RelTol 1e-6, a Python model through quarix.simulate
-  against SciPy's solve_ivp on the stacked system with a numpy-vectorised function.
+  (called per set, and numpy-vectorised over all sets with the Vectorized option) against
+  SciPy's solve_ivp on the stacked system with a numpy-vectorised function.
 """
 
 import ctypes
@@ -123,6 +124,12 @@ def van_der_pol(t, x, u, mu, aux):
     return (x[1], mu * (1 - x[0] * x[0]) * x[1] - x[0]), (x[0],)
 
 
+def van_der_pol_all_sets(t, x, u, mu, aux):
+    """The same model for every set at once: x is 2 x nsets, mu 1 x nsets."""
+    x1, x2 = x[0], x[1]
+    return np.vstack((x2, mu[0] * (1 - x1 * x1) * x2 - x1)), x1[np.newaxis, :]
+
+
 def bench_simulate():
     from scipy.integrate import solve_ivp
     sets = 200 if QUICK else 1000
@@ -141,6 +148,9 @@ def bench_simulate():
         "quarix.simulate, Python model": timed(lambda: quarix.simulate(
             van_der_pol, "ode45", t=t, x0=[2.0, 0.0], params=[mus],
             options={"RelTol": 1e-6, "AbsTol": 1e-6})),
+        "quarix.simulate, vectorised Python model": timed(lambda: quarix.simulate(
+            van_der_pol_all_sets, "ode45", t=t, x0=[2.0, 0.0], params=[mus],
+            options={"RelTol": 1e-6, "AbsTol": 1e-6, "Vectorized": True})),
         "SciPy solve_ivp RK45, stacked": timed(lambda: solve_ivp(
             stacked, (0, 10), x0, t_eval=t, rtol=1e-6, atol=1e-6)),
     }, 3)

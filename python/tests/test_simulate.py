@@ -33,6 +33,26 @@ def test_a_python_model_agrees_with_scipy(solver, tolerance):
                                    atol=tolerance)
 
 
+def van_der_pol_all_sets(t, x, u, mu, aux):
+    x1, x2 = x[0], x[1]
+    return np.vstack((x2, mu[0] * (1 - x1 ** 2) * x2 - x1)), x1[np.newaxis, :]
+
+
+def test_a_vectorised_python_model_gives_the_per_set_results_in_one_call_per_evaluation():
+    calls = []
+
+    def counted(t, x, u, mu, aux):
+        calls.append(x.shape)
+        return van_der_pol_all_sets(t, x, u, mu, aux)
+
+    per_set = quarix.simulate(van_der_pol, "ode45", t=T, x0=[2.0, 0.0], params=[MUS])
+    vectorised = quarix.simulate(counted, "ode45", t=T, x0=[2.0, 0.0], params=[MUS],
+                                 options={"Vectorized": True})
+    assert set(calls) == {(2, len(MUS))}
+    np.testing.assert_allclose(vectorised.x, per_set.x, rtol=1e-12, atol=1e-14)
+    np.testing.assert_allclose(vectorised.y, per_set.y, rtol=1e-12, atol=1e-14)
+
+
 def damped_oscillator(t, x, u, stiffness, damping, aux):
     return [x[1], -stiffness * x[0] - damping * x[1] + u[0]], [x[0]]
 

@@ -307,6 +307,16 @@ TEST_F(TranscodeCommandTest, TheLongestLegalOutputNameIsWritten) {
   EXPECT_EQ(readMedia((folder() / output).string()).video.rgb.size(), 10u);
 }
 
+TEST_F(TranscodeCommandTest, ALongTranscodeShowsItsProgressOfTheSourcesDuration) {
+  media_.make("long.avi", "-f lavfi -i testsrc=size=320x240:rate=25 -t 10 -c:v mpeg4");
+  const ProgramRun run = quarix::testing::runProgram(
+      "cd " + quarix::testing::shellQuoted(folder().string()) + " && script -qec " +
+      quarix::testing::shellQuoted(std::string(QX_BINARY) + " transcode long.avi out.mj2") +
+      " /dev/null");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(" s of 10.0 s ("), std::string::npos) << run.out;
+}
+
 TEST_F(TranscodeCommandTest, CtrlCLeavesTheOutputAsItWas) {
   // JPEG 2000 pictures take long enough to write that the signal comes in the middle: once the
   // file being written shows in the folder, whatever its name.

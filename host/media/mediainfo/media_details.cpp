@@ -134,3 +134,11 @@ std::string rateText(const Rate& rate) {
 extern "C" QX_API std::vector<std::string> quarixMediaDetailLines(const std::string& fileName) {
   return quarix::media::detailLines(quarix::media::describeMedia(fileName));
 }
+
+extern "C" QX_API double quarixMediaDurationSeconds(const std::string& fileName) {
+  try {
+    return quarix::media::describeMedia(fileName).durationSeconds.value_or(std::nan(""));
+  } catch (...) {
+    return std::nan("");
+  }
+}

@@ -2,38 +2,18 @@
 // mediainfo), readably with the container, codecs, duration, frame counts, frame rates and
 // rotation after it, or, with --json, the structure alone in the typed JSON form that the media
 // reader's dialog parameter can be loaded from.
-#include <dlfcn.h>
 #include <CLI/CLI.hpp>
 
 #include <iostream>
-#include <memory>
 
 #include "display.h"
 #include "json_values.h"
+#include "media_details_library.h"
 #include "quarix/host_error.h"
-#include "quarix/media_details.h"
 #include "registry.h"
 
 namespace qx {
 namespace {
-
-struct LibraryCloser {
-  void operator()(void* library) const { dlclose(library); }
-};
-
-// The detail lines, from the details library loaded for this call (found on qx's run path).
-std::vector<std::string> mediaDetailLines(const std::string& file) {
-  using namespace quarix::media;
-  const std::unique_ptr<void, LibraryCloser> library(
-      dlopen(kMediaDetailsLibrary, RTLD_NOW | RTLD_LOCAL));
-  if (!library) throw host_errors::mediainfo::detailsUnavailable(kMediaDetailsLibrary, dlerror());
-  const auto entry =
-      reinterpret_cast<MediaDetailLinesEntry>(dlsym(library.get(), kMediaDetailLinesEntry));
-  if (entry == nullptr) {
-    throw host_errors::mediainfo::detailsUnavailable(kMediaDetailsLibrary, dlerror());
-  }
-  return entry(file);
-}
 
 class MediaInfoCommand : public Command {
  public:

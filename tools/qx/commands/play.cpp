@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exit_status.h"
+#include "media_details_library.h"
 #include "progress_line.h"
 #include "quarix/sim/simulation.h"
 #include "reader_dialog.h"
@@ -85,10 +86,14 @@ class PlayCommand : public Command {
       progress.finish();
       std::cerr << "warning: " << warning.identifier << ": " << warning.text << "\n";
     };
+    // The plays' whole length, where the file states its duration.
+    const std::optional<double> duration = mediaDurationSeconds(file_);
     options.onProgress = [&](long long done, long long) {
-      if (progress.due()) {
-        progress.show("step " + std::to_string(done) + " (" + secondsText(done * period) + ")");
-      }
+      if (!progress.due()) return;
+      progress.show("step " + std::to_string(done) + " (" +
+                    (duration ? secondsProgressText(done * period, plays_ * *duration)
+                              : secondsText(done * period)) +
+                    ")");
     };
     const quarix::sim::RunResult result = quarix::sim::run(model, options);
     progress.finish();

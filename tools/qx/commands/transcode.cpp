@@ -9,6 +9,7 @@
 #include <string>
 
 #include "exit_status.h"
+#include "media_details_library.h"
 #include "progress_line.h"
 #include "registry.h"
 #include "transcode_plan.h"
@@ -50,10 +51,14 @@ class TranscodeCommand : public Command {
       progress.finish();
       std::cerr << "warning: " << warning.identifier << ": " << warning.text << "\n";
     };
+    const std::optional<double> total = mediaDurationSeconds(request_.input);
     options.onProgress = [&](long long done, long long) {
       if (!progress.due()) return;
-      progress.show("transcoded " + secondsText(done * plan.stepSeconds, 1) + " s of " +
-                    request_.input);
+      const double seconds = done * plan.stepSeconds;
+      progress.show(
+          "transcoded " +
+          (total ? secondsProgressText(seconds, *total) : secondsText(seconds, 1) + " s") + " of " +
+          request_.input);
     };
     // On a failure the progress line ends as it goes, before qx reports the error.
     const double seconds = transcode(plan, options);

@@ -56,10 +56,13 @@ QX_API std::vector<std::string> detailLines(const MediaDetails& details);
 // "30000/1001 (29.97)", "25"; the decimal to two places.
 QX_API std::string rateText(const Rate& rate);
 
-// The file name of the library, and the C entry that a program loading it looks up: the detail
-// lines of a file, with the errors of describeMedia.
+// The file name of the library, and the C entries that a program loading it looks up: the detail
+// lines of a file, with the errors of describeMedia; and its duration in seconds, NaN where the
+// file states none or cannot be read.
 inline constexpr const char* kMediaDetailsLibrary = "libqx_mediadetails.so";
 inline constexpr const char* kMediaDetailLinesEntry = "quarixMediaDetailLines";
 using MediaDetailLinesEntry = std::vector<std::string> (*)(const std::string& fileName);
+inline constexpr const char* kMediaDurationEntry = "quarixMediaDurationSeconds";
+using MediaDurationEntry = double (*)(const std::string& fileName);
 
 }  // namespace quarix::media
