@@ -24,6 +24,7 @@ constexpr auto kPollWithoutYield = std::chrono::milliseconds(2);
 constexpr auto kPollWithoutPause = std::chrono::milliseconds(20);
 constexpr auto kPollPause = std::chrono::milliseconds(1);
 constexpr auto kMinProgressInterval = std::chrono::milliseconds(50);
+constexpr auto kHearingInterval = std::chrono::milliseconds(20);
 constexpr auto kMaxProgressInterval = std::chrono::seconds(10);
 }  // namespace
 
@@ -49,6 +50,7 @@ void CollectiveWait::complete(MPI_Request& request) {
   const auto start = std::chrono::steady_clock::now();
   const auto bound = peerWait();
   auto lastProgress = start;
+  auto nextHearing = start + kHearingInterval;
   std::chrono::steady_clock::time_point interruptedAt{};
   while (true) {
     int done = 0;
@@ -63,8 +65,12 @@ void CollectiveWait::complete(MPI_Request& request) {
     }
     const bool graceOver = interruptedAt != std::chrono::steady_clock::time_point{} &&
                            now - interruptedAt > kInterruptGrace;
-    // Hearing is a call of its own, left out of the first polls of a pool in step.
-    if (now - start >= kPollWithoutYield && ProgressBeacon::heardFromPeers()) lastProgress = now;
+    // Hearing is a probe of its own, made a few times a second, not at every poll: the bound it
+    // serves is seconds long, and each probe costs the polls of a busy pool their pace.
+    if (now >= nextHearing) {
+      nextHearing = now + kHearingInterval;
+      if (ProgressBeacon::heardFromPeers()) lastProgress = now;
+    }
     if (graceOver || now - lastProgress > bound) {
       gaveUp = true;
       throwMessage<parallel::mapreduce::RankswapPeerLost>();
