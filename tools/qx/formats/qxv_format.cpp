@@ -52,8 +52,7 @@ class QxvFormat : public ValueFileFormat {
       std::ofstream out(temporary, std::ios::binary);
       out.write(static_cast<const char*>(vqGetData(bytes.get())),
                 static_cast<std::streamsize>(vqGetNumberOfElements(bytes.get())));
-      if (!out.flush())
-        throw host_errors::qx::cannotWrite(file.string());
+      if (!out.flush()) throw host_errors::qx::cannotWrite(file.string());
     });
   }
 };

@@ -22,11 +22,11 @@
  * (repeatCount + 1 plays, or forever); after the last play the video holds the last picture and
  * the audio is silent.
  *
- * Every entry but libTerminate reports failure by writing a NUL-terminated text of at most 1023 characters into
- * err and leaves err untouched on success; a step with an error still fills its outputs. The
- * instance belongs to the library from libCreate to libDestroy; the output buffers are borrowed
- * for the call; the records and texts are read during libCreate only. The file is opened at
- * libCreate and stays open until libDestroy.
+ * Every entry but libTerminate reports failure by writing a NUL-terminated text of at most 1023
+ * characters into err and leaves err untouched on success; a step with an error still fills its
+ * outputs. The instance belongs to the library from libCreate to libDestroy; the output buffers are
+ * borrowed for the call; the records and texts are read during libCreate only. The file is opened
+ * at libCreate and stays open until libDestroy.
  */
 #ifndef QUARIX_AVREADLIB_AVREADLIB_H
 #define QUARIX_AVREADLIB_AVREADLIB_H
