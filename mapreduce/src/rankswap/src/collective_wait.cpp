@@ -65,7 +65,7 @@ void CollectiveWait::complete(MPI_Request& request) {
     }
     const bool graceOver = interruptedAt != std::chrono::steady_clock::time_point{} &&
                            now - interruptedAt > kInterruptGrace;
-    // Hearing is a probe of its own, made a few times a second, not at every poll: the bound it
+    // Hearing is a probe of its own, made every kHearingInterval, not at every poll: the bound it
     // serves is seconds long, and each probe costs the polls of a busy pool their pace.
     if (now >= nextHearing) {
       nextHearing = now + kHearingInterval;
