@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "file_information.h"
 #include "fl/ascii.h"
+#include "reader_settings.h"
 #include "registry.h"
 #include "replacing_file.h"
 
@@ -37,14 +39,12 @@ std::string fileTypeOf(const TranscodeRequest& request) {
   return type;
 }
 
-// The reader's audio output type that holds the file's samples without loss: 64-bit integers
-// travel as doubles, exact to 53 significant bits (the 16 or 24 bits of their usual source).
+// The reader's audio output type that holds the file's samples without loss: the reader block's
+// own "Inherit from file" type, except that 64-bit integers, which it gives as int32, travel as
+// doubles, exact to 53 significant bits (the 16 or 24 bits of their usual source).
 std::string readerAudioType(const quarix::Value& info) {
-  const double bits = field(info, "audioNumBits");
-  if (flag(info, "audioIsFloat")) return bits > 32 ? "double" : "single";
-  if (bits <= 8) return "uint8";
-  if (bits <= 16) return "int16";
-  return bits <= 32 ? "int32" : "double";
+  if (!flag(info, "audioIsFloat") && field(info, "audioNumBits") > 32) return "double";
+  return std::string(avsource::dataTypeText(avsource::fileAudioDataType(info.get())));
 }
 
 // The bits of the reader's integer output types, and of 64-bit integers carried as doubles.
