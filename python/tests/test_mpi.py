@@ -2,6 +2,7 @@
 between them as it does between qx processes."""
 
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -36,7 +37,9 @@ def test_files_shuffle_between_python_ranks(ranks, tmp_path):
                            sys.executable, str(script), str(tmp_path)],
                           capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stdout + done.stderr
-    assert sorted(done.stdout.split("\n")[:-1]) == [f"rank {r} of {ranks}" for r in range(ranks)]
+    # mpirun forwards each rank's output as it comes, not always a whole line at a time.
+    reported = re.findall(r"rank \d+ of \d+", done.stdout)
+    assert sorted(reported) == [f"rank {r} of {ranks}" for r in range(ranks)], done.stdout
     for receiver in range(ranks):
         arrived = sorted(p.name for p in (tmp_path / f"out{receiver}").iterdir())
         assert arrived == sorted(f"from{r}_to{receiver}.bin" for r in range(ranks))
