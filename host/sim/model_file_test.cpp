@@ -1,16 +1,16 @@
-// Models read from JSON, with qx's value forms.
+// Models read from JSON, with the host's JSON value forms.
 #include "quarix/sim/model_file.h"
 
 #include <gtest/gtest.h>
 
-#include "json_values.h"
 #include "quarix/host_error.h"
+#include "quarix/json_values.h"
 
 namespace {
 
 quarix::Value readValue(const nlohmann::ordered_json& json, std::string& error) {
   try {
-    return qx::valueFromJson(json);
+    return quarix::valueFromJson(json);
   } catch (const quarix::HostError& failure) {
     error = failure.text();
     return quarix::Value();

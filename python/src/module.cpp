@@ -4,11 +4,11 @@
 #include <pybind11/stl.h>
 
 #include "host_session.h"
-#include "json_values.h"
 #include "media_reader.h"
 #include "media_writer.h"
 #include "python_models.h"
 #include "quarix/host_error.h"
+#include "quarix/json_values.h"
 #include "quarix/sim/model_file.h"
 #include "values.h"
 
@@ -73,7 +73,7 @@ py::tuple runModel(const std::string& text, const py::list& values) {
       if (json.is_object() && json.size() == 1 && json.contains("$quarix")) {
         return Value(vqDuplicateArray(held.at(json["$quarix"].get<size_t>())->get()));
       }
-      return qx::valueFromJson(json);
+      return quarix::valueFromJson(json);
     } catch (const HostError& failure) {
       error = failure.text();
       return Value();

@@ -3,9 +3,12 @@
 #include <iostream>
 
 #include "display.h"
-#include "json_values.h"
+#include "quarix/json_values.h"
 
 namespace qx {
+
+using quarix::writeTypedJson;
+
 namespace {
 
 std::string textArgument(const vqArray* value, const char* what) {

@@ -4,9 +4,13 @@
 #include <cmath>
 #include <sstream>
 
-#include "json_values.h"
+#include "quarix/json_values.h"
 
 namespace qx {
+
+using quarix::Json;
+using quarix::typedJson;
+
 namespace {
 
 constexpr size_t kMaxShownElements = 200;

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
-#include "json_values.h"
 #include "quarix/extension.h"
+#include "quarix/json_values.h"
 
 namespace qx {
+
+using quarix::Json;
+using quarix::jsonErrorText;
+using quarix::valueFromJson;
+
 namespace {
 
 std::string trim(const std::string& text) {

@@ -3,7 +3,7 @@
 //   NAME(ARG, ...)      or    OUT1, OUT2 = NAME(ARG, ...)      or    OUT = ARG
 //
 // where NAME is a host function or a module and each ARG is a variable or a JSON literal
-// (json_values.h); '#' starts a comment. Results without a name go to the variable ans.
+// (quarix/json_values.h); '#' starts a comment. Results without a name go to the variable ans.
 #pragma once
 
 #include <istream>

@@ -6,12 +6,15 @@
 
 #include "display.h"
 #include "exit_status.h"
-#include "json_values.h"
 #include "quarix/extension.h"
+#include "quarix/json_values.h"
 #include "registry.h"
 #include "script.h"
 
 namespace qx {
+
+using quarix::writeTypedJson;
+
 namespace {
 
 class CallCommand : public Command {

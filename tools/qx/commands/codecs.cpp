@@ -5,10 +5,13 @@
 #include <iostream>
 #include <memory>
 
-#include "json_values.h"
+#include "quarix/json_values.h"
 #include "registry.h"
 
 namespace qx {
+
+using quarix::typedJson;
+
 namespace {
 
 class CodecsCommand : public Command {

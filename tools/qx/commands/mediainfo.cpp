@@ -7,12 +7,15 @@
 #include <iostream>
 
 #include "display.h"
-#include "json_values.h"
 #include "media_details_library.h"
 #include "quarix/host_error.h"
+#include "quarix/json_values.h"
 #include "registry.h"
 
 namespace qx {
+
+using quarix::typedJson;
+
 namespace {
 
 class MediaInfoCommand : public Command {

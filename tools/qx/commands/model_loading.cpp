@@ -2,9 +2,12 @@
 
 #include <iostream>
 
-#include "json_values.h"
+#include "quarix/json_values.h"
 
 namespace qx {
+
+using quarix::valueFromJson;
+
 namespace {
 
 quarix::Value readValue(const nlohmann::ordered_json& json, std::string& error) {

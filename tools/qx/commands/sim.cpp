@@ -7,16 +7,20 @@
 #include <string>
 
 #include "exit_status.h"
-#include "json_values.h"
 #include "model_loading.h"
 #include "progress_line.h"
 #include "quarix/host_error.h"
+#include "quarix/json_values.h"
 #include "quarix/sim/model_file.h"
 #include "quarix/sim/simulation.h"
 #include "registry.h"
 #include "replacing_file.h"
 
 namespace qx {
+
+using quarix::Json;
+using quarix::typedJson;
+
 namespace {
 
 // The recordings as one structure, a field per Recorder.

@@ -19,6 +19,9 @@
 #include "simulate_sweep.h"
 
 namespace qx {
+
+using quarix::valueFromJson;
+
 namespace {
 
 quarix::HostError badCsv(const std::filesystem::path& file, size_t line, const std::string& what) {

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "json_values.h"
+#include "quarix/json_values.h"
 #include "registry.h"
 
 namespace qx {
+
+using quarix::Json;
 
 // Numeric columns of a CSV file: an optional header line, then rows of equal length.
 struct CsvTable {

@@ -3,11 +3,15 @@
 #include <iostream>
 
 #include "display.h"
-#include "json_values.h"
+#include "quarix/json_values.h"
 #include "registry.h"
 #include "script.h"
 
 namespace qx {
+
+using quarix::Json;
+using quarix::typedJson;
+
 namespace {
 
 void runValueFlattenDemo(Context& context, const std::filesystem::path& folder) {

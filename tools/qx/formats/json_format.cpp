@@ -1,14 +1,19 @@
-// .json files: one value, in any form json_values.h reads; saved in the typed form.
+// .json files: one value, in any form quarix/json_values.h reads; saved in the typed form.
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
 
-#include "json_values.h"
+#include "quarix/json_values.h"
 #include "registry.h"
 #include "replacing_file.h"
 
 namespace qx {
+
+using quarix::Json;
+using quarix::valueFromJson;
+using quarix::writeTypedJson;
+
 namespace {
 
 constexpr std::uintmax_t kMaxJsonFileBytes = std::uintmax_t{64} << 20;

@@ -1,4 +1,4 @@
-#include "json_values.h"
+#include "quarix/json_values.h"
 
 #include <cmath>
 #include <limits>
@@ -8,10 +8,12 @@
 #include <type_traits>
 
 #include "fl/except.h"
+#include "fl/i18n.h"
+#include "quarix/extension.h"
+#include "quarix/host_error.h"
 #include "quarix/visit_numeric.h"
-#include "registry.h"
 
-namespace qx {
+namespace quarix {
 namespace {
 
 [[noreturn]] void badValue(const std::string& text) { throw host_errors::qx::badValue(text); }
@@ -408,7 +410,9 @@ class TypedJsonWriter {
   // Between two elements; a long write stops here after Ctrl-C.
   void separate(size_t index) {
     if (index > 0) out_ << ",";
-    if (++elements_ % 65536 == 0) stopIfInterrupted("while writing a value");
+    if (++elements_ % 65536 == 0 && utIsInterruptPending()) {
+      throw host_errors::qx::interruptedDoing("while writing a value");
+    }
   }
 
   std::ostream& out_;
@@ -426,4 +430,4 @@ Json typedJson(const vqArray* value) {
   return Json::parse(text.str());
 }
 
-}  // namespace qx
+}  // namespace quarix

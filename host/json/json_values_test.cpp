@@ -2,15 +2,15 @@
 
 #include <sstream>
 
-#include "json_values.h"
+#include "quarix/extension.h"
+#include "quarix/json_values.h"
 #include "quarix/testing.h"
-#include "registry.h"
 
 namespace {
 
-using qx::Json;
-using qx::typedJson;
-using qx::valueFromJson;
+using quarix::Json;
+using quarix::typedJson;
+using quarix::valueFromJson;
 
 std::string shapeOf(const vqArray* v) {
   std::string text = vqGetClassName(v);
@@ -39,7 +39,7 @@ TEST(JsonValues, PlainJsonMapsToTheDocumentedClassesAndShapes) {
       {"[[], []]", "double 2 0"},
       {"\"a\\u0000b\"", "char 1 3"},  // NUL kept
       {"{\"class\": \"double\", \"size\": [], \"data\": []}", "double 0 0"},
-      // Not a class qx knows and no data: an ordinary structure.
+      // Not a class the host knows and no data: an ordinary structure.
       {"{\"class\": \"Point\", \"size\": [1, 2]}", "struct 1 1"},
   };
   for (const auto& c : cases) {
@@ -74,7 +74,7 @@ TEST(JsonValues, TypedFormRoundTripsEveryKind) {
     quarix::Value v = valueFromJson(Json::parse(text));
     EXPECT_EQ(typedJson(v.get()), Json::parse(text));
     std::ostringstream streamed;
-    qx::writeTypedJson(streamed, v.get());
+    quarix::writeTypedJson(streamed, v.get());
     EXPECT_EQ(streamed.str(), typedJson(v.get()).dump());  // one compact line, as dump() writes
     quarix::Value again = valueFromJson(typedJson(v.get()));
     EXPECT_TRUE(quarix::testing::equalValues(v.get(), again.get()));
@@ -128,7 +128,7 @@ TEST(JsonValues, LongWriteStopsAtCtrlC) {
   std::ostringstream out;
   quarix::setInterruptPending(true);
   try {
-    qx::writeTypedJson(out, large.get());
+    quarix::writeTypedJson(out, large.get());
     ADD_FAILURE() << "wrote it all";
   } catch (const quarix::HostError& failure) {
     EXPECT_EQ(failure.identifier(), "Quarix:qx:interrupted");
