@@ -4,9 +4,11 @@
 //   class DemosaicCommand : public qx::Command { ... };
 //   QX_REGISTER_COMMAND(DemosaicCommand);
 //
-//   QX_REGISTER_DEMO_STEP(20, "bayerfill: demosaic a generated Bayer image", runDemosaicDemo);
+//   QX_REGISTER_DEMO_STEP(60, "bayerfill: demosaic a generated Bayer image", runBayerfillDemo);
 //
-// Command and format files sit in commands/ and formats/; CMake picks up every file there.
+// Command, format and stop files sit in commands/, formats/ and demo/; CMake picks up every file
+// there. A stop's file begins with its rank (demo/60_bayerfill.cpp), so that the folder lists the
+// tour in its order.
 #pragma once
 
 #include <filesystem>

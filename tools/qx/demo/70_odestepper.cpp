@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "registry.h"
-#include "simulate.h"
+#include "commands/simulate.h"
 
 namespace qx {
 namespace {

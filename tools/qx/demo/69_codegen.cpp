@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "codegen_folder.h"
+#include "commands/codegen_folder.h"
 #include "demo_support.h"
 #include "registry.h"
 
