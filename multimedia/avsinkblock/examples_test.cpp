@@ -40,7 +40,7 @@ TEST(WriterExamplesTest, EachExampleWritesItsFileType) {
     const std::string model = std::string(QUARIX_EXAMPLES_DIR) + "/" + c.model;
     const auto run =
         quarix::testing::runProgram("cd " + shellQuoted(folder.path().string()) + " && " +
-                                    shellQuoted(QX_PATH) + " sim " + shellQuoted(model));
+                                    shellQuoted(QX_BINARY) + " sim " + shellQuoted(model));
     ASSERT_EQ(run.status, 0) << run.err;
     const auto file = folder.path() / c.file;
     ASSERT_TRUE(std::filesystem::exists(file));
@@ -84,7 +84,7 @@ TEST(WriteTestMediaTest, OneCommandWritesAFileOfTheType) {
     MediaFolder folder;
     const auto run =
         quarix::testing::runProgram("cd " + shellQuoted(folder.path().string()) + " && " +
-                                    shellQuoted(QX_PATH) + " write-test-media " + c.arguments);
+                                    shellQuoted(QX_BINARY) + " write-test-media " + c.arguments);
     ASSERT_EQ(run.status, 0) << run.err;
     const auto file = folder.path() / c.file;
     const auto video = probeStream(file, "v:0"), audio = probeStream(file, "a:0");
@@ -100,7 +100,7 @@ TEST(WriteTestMediaTest, OneCommandWritesAFileOfTheType) {
     MediaFolder folder;
     const auto run =
         quarix::testing::runProgram("cd " + shellQuoted(folder.path().string()) + " && " +
-                                    shellQuoted(QX_PATH) + " write-test-media " + arguments);
+                                    shellQuoted(QX_BINARY) + " write-test-media " + arguments);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
   }
@@ -113,7 +113,7 @@ TEST(WriteTestMediaTest, OneCommandWritesAFileOfTheType) {
 TEST(WriteTestMediaTest, CtrlCKeepsAPlayableFileOfTheStepsWritten) {
   MediaFolder folder;
   const auto run = quarix::testing::runProgram(
-      "cd " + shellQuoted(folder.path().string()) + " && { " + shellQuoted(QX_PATH) +
+      "cd " + shellQuoted(folder.path().string()) + " && { " + shellQuoted(QX_BINARY) +
       " write-test-media clip.avi --seconds 600 --size 32x24 & pid=$!; "
       "for i in $(seq 3000); do find . -name '*part' -size +64k | grep -q . && break; "
       "sleep 0.01; done; "
@@ -142,9 +142,9 @@ TEST(WriteTestMediaTest, CtrlCKeepsAPlayableFileOfTheStepsWritten) {
 TEST(WriterExamplesTest, AFullDiskIsAClearErrorAndLeavesNoFile) {
   MediaFolder folder;
   const std::string model = std::string(QUARIX_EXAMPLES_DIR) + "/write_avi.json";
-  const auto run = quarix::testing::runProgram("cd " + shellQuoted(folder.path().string()) +
-                                               " && trap '' XFSZ && ulimit -f 200 && " +
-                                               shellQuoted(QX_PATH) + " sim " + shellQuoted(model));
+  const auto run = quarix::testing::runProgram(
+      "cd " + shellQuoted(folder.path().string()) + " && trap '' XFSZ && ulimit -f 200 && " +
+      shellQuoted(QX_BINARY) + " sim " + shellQuoted(model));
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("error: dspshared:system:libUpdateAvWriteLib: "), std::string::npos)
       << run.err;
@@ -176,7 +176,7 @@ TEST(WriterExamplesTest, AFileThatCannotBeFinishedIsTheRunsErrorAndTheOlderFileS
     const auto older = folder.write("clip.avi", "the older file");
     const auto run = quarix::testing::runProgram("cd " + shellQuoted(folder.path().string()) +
                                                  " && trap '' XFSZ && ulimit -f 20 && " +
-                                                 shellQuoted(QX_PATH) + " " + command);
+                                                 shellQuoted(QX_BINARY) + " " + command);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err.rfind("error: dspshared:system:libTerminateAvWriteLib: The media writer "
                             "could not finish the file: Could not write 'clip.avi': File too "
@@ -215,7 +215,7 @@ TEST(WriteTestMediaTest, AnyLegalNameIsWrittenAndOnlyRegularFilesAreReplaced) {
     MediaFolder folder;
     const auto run = quarix::testing::runProgram(
         "cd " + shellQuoted(folder.path().string()) + " && " + c.make + " && " +
-        shellQuoted(QX_PATH) + " write-test-media " + c.name + " --seconds 0.2 --size 32x24");
+        shellQuoted(QX_BINARY) + " write-test-media " + c.name + " --seconds 0.2 --size 32x24");
     const auto file = folder.path() / c.name;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                             std::filesystem::directory_iterator()),
@@ -237,7 +237,7 @@ TEST(WriterExamplesTest, AnUnwritableFolderIsAClearErrorAtStart) {
   MediaFolder folder;
   const std::string model = std::string(QUARIX_EXAMPLES_DIR) + "/write_wav.json";
   const std::string inFolder = "cd " + shellQuoted(folder.path().string()) + " && " +
-                               shellQuoted(QX_PATH) + " sim " + shellQuoted(model);
+                               shellQuoted(QX_BINARY) + " sim " + shellQuoted(model);
   std::string command = inFolder;
   if (geteuid() == 0) {
     const std::string mount =
