@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "registry.h"
 #include "commands/simulate.h"
+#include "registry.h"
 
 namespace qx {
 namespace {
