@@ -10,6 +10,7 @@
 
 #include "file_information.h"
 #include "fl/ascii.h"
+#include "media/writer_file_types.h"
 #include "reader_settings.h"
 #include "registry.h"
 #include "replacing_file.h"
@@ -56,15 +57,13 @@ int integerBits(const std::string& readerType) {
 
 // The widest integer samples a file type holds as they are, or 0 where a codec reshapes them.
 int widestSamples(const std::string& fileType) {
-  if (fileType == "WAV") return 64;
-  if (fileType == "FLAC") return 24;
-  if (fileType == "AVI") return 16;
-  return 0;
+  return media::writerFileTypeNamed(fileType)->exactSampleBits;
 }
 
-// FLAC holds 8, 16 and 24-bit samples: wider ones are written with 24 bits.
+// A type of 8, 16 and 24-bit samples only (FLAC) takes wider ones as 24 bits.
 std::string writerAudioType(const std::string& fileType, const std::string& readerType) {
-  if (fileType != "FLAC" || readerType == "uint8" || readerType == "int16") return "inherit";
+  const bool upTo24Bits = media::writerFileTypeNamed(fileType)->samplesUpTo24Bits;
+  if (!upTo24Bits || readerType == "uint8" || readerType == "int16") return "inherit";
   return "int24";
 }
 
