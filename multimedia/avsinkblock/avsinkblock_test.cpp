@@ -21,6 +21,7 @@
 #include "quarix/sim/simulation.h"
 #include "quarix/testing.h"
 #include "test_media.h"
+#include "writer_settings.h"
 
 namespace {
 
@@ -49,21 +50,22 @@ struct Writer {
   double videoQuality = 75, compressionFactor = 1;
 
   std::vector<Value> parameters() const {
-    std::vector<Value> p;
-    p.push_back(text(file));
-    p.push_back(text(videoCompressor));
-    p.push_back(scalar(orientation));
-    p.push_back(text(audioCompressor));
-    p.push_back(text(streams));
-    p.push_back(scalar(imageSignal));
-    p.push_back(text(fileType));
-    p.push_back(text(audioDataType));
-    p.push_back(text(colourFormat));
-    p.push_back(text(pluginPath));
-    p.push_back(text(converterPath));
-    p.push_back(text(filterPath));
-    p.push_back(scalar(videoQuality));
-    p.push_back(scalar(compressionFactor));
+    using namespace avsink;
+    std::vector<Value> p(kParameterCount);
+    p[kFileName] = text(file);
+    p[kVideoCompressor] = text(videoCompressor);
+    p[kOrientation] = scalar(orientation);
+    p[kAudioCompressor] = text(audioCompressor);
+    p[kStreams] = text(streams);
+    p[kImageSignal] = scalar(imageSignal);
+    p[kFileType] = text(fileType);
+    p[kAudioDataType] = text(audioDataType);
+    p[kColourFormat] = text(colourFormat);
+    p[kPluginPath] = text(pluginPath);
+    p[kConverterPath] = text(converterPath);
+    p[kFilterPath] = text(filterPath);
+    p[kVideoQuality] = scalar(videoQuality);
+    p[kCompressionFactor] = scalar(compressionFactor);
     return p;
   }
 };

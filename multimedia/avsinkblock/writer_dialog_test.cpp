@@ -24,6 +24,24 @@ TEST(WriterDialogTest, FileTypesForNames) {
   for (const auto& c : cases) EXPECT_EQ(fileTypeForName(c.name), c.type) << c.name;
 }
 
+// Each row's name, alias and extensions, as a dialog and qx --type take them.
+TEST(WriterDialogTest, EveryTypeOfTheTableByNameAndByExtension) {
+  for (const media::WriterFileType& type : media::kWriterFileTypes) {
+    SCOPED_TRACE(type.name);
+    EXPECT_EQ(fileTypeCode(type.name), type.code);
+    EXPECT_EQ(fileTypeForTyped(type.name), type.name);
+    if (type.alias != nullptr) {
+      EXPECT_EQ(fileTypeCode(type.alias), type.code);
+    }
+    for (const media::WriterExtension& extension : type.namedExtensions()) {
+      SCOPED_TRACE(extension.text);
+      EXPECT_EQ(fileTypeForName(std::string("clip.") + extension.text), type.name);
+      EXPECT_EQ(fileTypeForTyped(extension.text), type.name);
+      EXPECT_EQ(fileTypeForTyped(std::string(".") + extension.text), type.name);
+    }
+  }
+}
+
 TEST(WriterDialogTest, SettingsNumberThePorts) {
   const struct {
     const char* type;
