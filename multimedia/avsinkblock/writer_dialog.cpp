@@ -11,6 +11,17 @@ quarix::Value text(const std::string& value) {
 }
 quarix::Value number(double value) { return quarix::Value(vqCreateDoubleScalar(value)); }
 
+// The type's extension that the file name ends with (in any letter case), or null.
+const media::WriterExtension* extensionOf(const media::WriterFileType& type,
+                                          const std::string& fileName) {
+  const std::string extension = std::filesystem::path(fileName).extension().string();
+  if (extension.empty()) return nullptr;
+  for (const media::WriterExtension& named : type.namedExtensions()) {
+    if (equalsIgnoringCase(std::string_view(extension).substr(1), named.text)) return &named;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::vector<quarix::Value> WriterDialog::parameters() const {
@@ -48,12 +59,8 @@ WriterSettings addWriter(quarix::sim::Model& model, const std::string& name,
 }
 
 std::string fileTypeForName(const std::string& fileName) {
-  const std::string extension = std::filesystem::path(fileName).extension().string();
-  if (extension.empty()) return "";
   for (const media::WriterFileType& type : media::kWriterFileTypes) {
-    for (const media::WriterExtension& named : type.namedExtensions()) {
-      if (equalsIgnoringCase(std::string_view(extension).substr(1), named.text)) return type.name;
-    }
+    if (extensionOf(type, fileName) != nullptr) return type.name;
   }
   return "";
 }
@@ -63,6 +70,12 @@ std::string fileTypeForTyped(const std::string& typed) {
   if (fileTypeCode(typed) != 0 && !isM4a(typed))
     return media::writerFileType(fileTypeCode(typed))->name;
   return fileTypeForName("file" + (typed.starts_with('.') ? typed : "." + typed));
+}
+
+media::ExtensionStreams streamsOfName(const std::string& fileType, const std::string& fileName) {
+  const media::WriterFileType* type = media::writerFileType(fileTypeCode(fileType));
+  const media::WriterExtension* named = type ? extensionOf(*type, fileName) : nullptr;
+  return named != nullptr ? named->streams : media::ExtensionStreams::kAny;
 }
 
 }  // namespace avsink

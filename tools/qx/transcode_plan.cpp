@@ -9,7 +9,6 @@
 #include <string>
 
 #include "file_information.h"
-#include "fl/ascii.h"
 #include "media/writer_file_types.h"
 #include "reader_settings.h"
 #include "registry.h"
@@ -109,11 +108,10 @@ TranscodePlan planTranscode(quarix::Host& host, const TranscodeRequest& request)
   writer.fileType = type;
   const bool typeTakesVideo = !writer.settings().isAudioOnlyFileType();
   // An MPEG4 file named .m4a (or typed m4a) holds audio alone, one named .m4v video alone.
-  const std::string extension =
-      fl::ascii::upperCase(std::filesystem::path(request.output).extension().string());
+  const media::ExtensionStreams named = avsink::streamsOfName(type, request.output);
   const bool soundName =
-      type == "MPEG4" && (extension == ".M4A" || avsink::isM4a(request.fileType));
-  const bool pictureName = type == "MPEG4" && extension == ".M4V";
+      named == media::ExtensionStreams::kAudioAlone || avsink::isM4a(request.fileType);
+  const bool pictureName = named == media::ExtensionStreams::kVideoAlone;
   if (request.streams == TranscodeStreams::kVideoOnly && (!typeTakesVideo || soundName)) {
     throw host_errors::transcode::noVideoInType(soundName ? "M4A" : type);
   }

@@ -72,10 +72,11 @@ class WriteTestMediaCommand : public Command {
     avsink::WriterDialog dialog;
     dialog.fileName = out_;
     dialog.fileType = type;
-    if (type == "MPEG4" && (extension == ".m4a" || avsink::isM4a(type_))) {
+    const media::ExtensionStreams named = avsink::streamsOfName(type, out_);
+    if (named == media::ExtensionStreams::kAudioAlone || avsink::isM4a(type_)) {
       dialog.streams = "Audio only";
     }
-    if (type == "MPEG4" && extension == ".m4v") dialog.streams = "Video only";
+    if (named == media::ExtensionStreams::kVideoAlone) dialog.streams = "Video only";
     // 16-bit samples where the type keeps samples as given: what every player takes.
     const bool wholeSamples = type == "FLAC" || type == "WAV";
     dialog.audioDataType = wholeSamples ? "int16" : "inherit";
