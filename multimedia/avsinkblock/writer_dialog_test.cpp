@@ -42,6 +42,23 @@ TEST(WriterDialogTest, EveryTypeOfTheTableByNameAndByExtension) {
   }
 }
 
+TEST(WriterDialogTest, NamesSayWhichStreamsTheFileHolds) {
+  using enum media::ExtensionStreams;
+  const struct {
+    const char* type;
+    const char* name;
+    media::ExtensionStreams streams;
+  } cases[] = {
+      {"MPEG4", "clip.M4A", kAudioAlone}, {"mpeg4", "clip.m4v", kVideoAlone},
+      {"MPEG4", "clip.mp4", kAny},        {"MPEG4", "m4a", kAny},
+      {"FLAC", "sound.m4a", kAny},        {"MKV", "clip.m4a", kAny},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.name);
+    EXPECT_EQ(streamsOfName(c.type, c.name), c.streams);
+  }
+}
+
 TEST(WriterDialogTest, SettingsNumberThePorts) {
   const struct {
     const char* type;
