@@ -28,7 +28,7 @@ struct WriterDialog {
   std::string audioCompressor = "None (uncompressed)";
   std::string streams = "Video and audio";  // "Video only", "Audio only"
   int imageSignal = kOneSignal;
-  std::string fileType = "AVI";           // "WAV", "WMV", "WMA", "FLAC", "OGG", "MPEG4", "MJ2000"
+  std::string fileType = "AVI";           // a name of media/writer_file_types.h
   std::string audioDataType = "inherit";  // "uint8", "int16", "int24", "int32", "single", ...
   std::string colourFormat = "RGB";       // "YCbCr 4:2:2", anything else intensity
   std::string pluginPath = "plugins";

@@ -2,7 +2,7 @@
 // of it may have, the streams it holds, how its sound samples are chosen, and what the run-time
 // library makes of it in FFmpeg's terms. The block's settings and records, avwritelib's container
 // choice and qx read this one table, so a new type is one row here (and the code its own flags
-// need); its code is the next number, which libCreate is passed.
+// need); its code, the number libCreate is passed, is the next one, named in mmrecords.h.
 //
 //   const media::WriterFileType* type = media::writerFileType(MM_FILE_OGG);
 //   type->extensions[1].text;           // "oga"
@@ -43,7 +43,7 @@ enum class SoundSamples {
   kChosen,         // the dialog's type unless it says inherit; compressed: the nearest one
 };
 
-// Whether the library writes the sound through its own media plug-in (AudioInfo's useMMPlugin).
+// Whether the library writes the sound through its own media plug-in (VideoInfo's useMMPlugin).
 enum class SoundPlugin { kNever, kAlways, kWhenUncompressed };
 
 struct WriterFileType {
