@@ -39,7 +39,7 @@ ContainerChoice::ContainerChoice(int fileType, const char* displayName, const ch
       muxer_(av_guess_format(muxer, nullptr, nullptr)),
       defaultVideo_(defaultVideo),
       defaultAudio_(defaultAudio) {
-  if (!muxer_) throw WriteError(std::string("This FFmpeg has no ") + muxer + " muxer");
+  if (!muxer_) throw media::MediaError(std::string("This FFmpeg has no ") + muxer + " muxer");
 }
 
 ContainerChoice ContainerChoice::forFileType(int fileType) {
@@ -61,8 +61,8 @@ ContainerChoice ContainerChoice::forFileType(int fileType) {
     case MM_FILE_MJ2000:
       return ContainerChoice(fileType, "MJ2000", "mov", "jpeg2000", "");
     default:
-      throw WriteError("The file type code " + std::to_string(fileType) +
-                       " is not one of 1 (AVI) to 8 (MJ2000)");
+      throw media::MediaError("The file type code " + std::to_string(fileType) +
+                              " is not one of 1 (AVI) to 8 (MJ2000)");
   }
 }
 
@@ -70,22 +70,23 @@ const AVCodec* ContainerChoice::checked(const AVCodec* encoder, AVMediaType kind
                                         const std::string& name) const {
   const char* kindName = kind == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
   if (!encoder) {
-    throw WriteError("The " + std::string(kindName) + " compressor " + quoted(name) +
-                     " is not an encoder of this system");
+    throw media::MediaError("The " + std::string(kindName) + " compressor " + quoted(name) +
+                            " is not an encoder of this system");
   }
   if (encoder->type != kind) {
-    throw WriteError("The " + std::string(kindName) + " compressor " + quoted(name) + " is no " +
-                     kindName + " encoder");
+    throw media::MediaError("The " + std::string(kindName) + " compressor " + quoted(name) +
+                            " is no " + kindName + " encoder");
   }
   if (avformat_query_codec(muxer_, encoder->id, FF_COMPLIANCE_NORMAL) != 1) {
-    throw WriteError(std::string("A ") + displayName_ + " file cannot hold " + kindName +
-                     " from the compressor " + quoted(name));
+    throw media::MediaError(std::string("A ") + displayName_ + " file cannot hold " + kindName +
+                            " from the compressor " + quoted(name));
   }
   return encoder;
 }
 
 const AVCodec* ContainerChoice::videoEncoder(const char* compressor) const {
-  if (!takesVideo()) throw WriteError(std::string("A ") + displayName_ + " file holds no video");
+  if (!takesVideo())
+    throw media::MediaError(std::string("A ") + displayName_ + " file holds no video");
   std::string name = namesNoCompressor(compressor) ? defaultVideo_ : compressor;
   if (name.empty()) return nullptr;
   return checked(avcodec_find_encoder_by_name(name.c_str()), AVMEDIA_TYPE_VIDEO, name);
@@ -108,11 +109,11 @@ std::span<const uint8_t> ContainerChoice::prefix() const {
   return {};
 }
 
-DictionaryPtr ContainerChoice::muxerOptions() const {
+media::DictionaryPtr ContainerChoice::muxerOptions() const {
   AVDictionary* options = nullptr;
   if (fileType_ == MM_FILE_MJ2000) av_dict_set(&options, "brand", "mjp2", 0);
   if (fileType_ == MM_FILE_AVI) av_dict_set(&options, "flipped_raw_rgb", "1", 0);
-  return DictionaryPtr(options);
+  return media::DictionaryPtr(options);
 }
 
 }  // namespace avwrite
