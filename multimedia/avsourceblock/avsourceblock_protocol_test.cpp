@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "avsourceblock/reader_dialog.h"
 #include "file_information_testing.h"
 #include "mmrecords.h"
 #include "quarix/host.h"
 #include "quarix/sim/simulation.h"
 #include "quarix/testing.h"
-#include "reader_dialog.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "media_writer.h"
 
+#include "avsinkblock/writer_dialog.h"
 #include "host_session.h"
 #include "quarix/host_error.h"
-#include "writer_dialog.h"
 
 namespace quarix::python {
 namespace {

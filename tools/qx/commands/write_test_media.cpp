@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <iostream>
 
+#include "avsinkblock/writer_dialog.h"
 #include "exit_status.h"
 #include "progress_line.h"
 #include "quarix/sim/simulation.h"
 #include "registry.h"
-#include "writer_dialog.h"
 
 namespace qx {
 namespace {
