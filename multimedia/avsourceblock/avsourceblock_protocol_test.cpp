@@ -600,16 +600,24 @@ TEST_F(ReaderBlockTest, DataTypeOverrideToTrueDoublesIsRefused) {
   }
 }
 
+// A dialog of a table of cases: the standard one for a file, changed.
+struct DialogCase {
+  const char* what;
+  FileDescription file;
+  void (*change)(ReaderDialog&);
+
+  ReaderDialog dialog() const {
+    ReaderDialog d = standardDialog(file);
+    change(d);
+    return d;
+  }
+};
+
 // The face's shape comes from the block through the simulator; it must be what the block's own
 // decoding gives, port by port, for every layout of outputs, including those where one port
 // before the flags could be either a picture or the sound.
 TEST_F(ReaderBlockTest, TheShapeOfADialogIsWhatTheBlockDecodesFromIt) {
-  struct Case {
-    const char* what;
-    FileDescription file;
-    void (*change)(ReaderDialog&);
-  };
-  const Case cases[] = {
+  const DialogCase cases[] = {
       {"video and audio", {}, [](ReaderDialog&) {}},
       {"video only", {}, [](ReaderDialog& d) { d.outputStreams = "Video only"; }},
       {"audio only", {}, [](ReaderDialog& d) { d.outputStreams = "Audio only"; }},
@@ -651,10 +659,9 @@ TEST_F(ReaderBlockTest, TheShapeOfADialogIsWhatTheBlockDecodesFromIt) {
          d.sampleTime = 0.25;
        }},
   };
-  for (const Case& c : cases) {
+  for (const DialogCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ReaderDialog dialog = standardDialog(c.file);
-    c.change(dialog);
+    const ReaderDialog dialog = c.dialog();
     const std::vector<Value> p = dialog.parameters();
     const avsource::ReaderChoices choices =
         avsource::readChoices([&](int i) { return p[i].get(); }, 0, 0);
@@ -684,12 +691,7 @@ TEST_F(ReaderBlockTest, TheShapeOfADialogIsWhatTheBlockDecodesFromIt) {
 }
 
 TEST_F(ReaderBlockTest, ADialogTheBlockRefusesHasNoShape) {
-  struct Case {
-    const char* what;
-    FileDescription file;
-    void (*change)(ReaderDialog&);
-  };
-  const Case cases[] = {
+  const DialogCase cases[] = {
       {"file information without hasAudio", {.omit = "hasAudio"}, [](ReaderDialog&) {}},
       {"file information not a structure",
        {},
@@ -701,10 +703,9 @@ TEST_F(ReaderBlockTest, ADialogTheBlockRefusesHasNoShape) {
          d.timesToPlay = 1.5;
        }},
   };
-  for (const Case& c : cases) {
+  for (const DialogCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ReaderDialog dialog = standardDialog(c.file);
-    c.change(dialog);
+    const ReaderDialog dialog = c.dialog();
     EXPECT_FALSE(avsource::readerShape(dialog).has_value());
   }
 }
