@@ -1,7 +1,8 @@
-// What the reader block's dialog asks for: the parameter indices, the text tables (data types,
-// colour formats, output streams), the data type override rule and the loop settings handed to
-// the run-time library. Pure functions over host values, so that every callback decodes the
-// parameters afresh and tests can drive them without a simulator.
+// What the reader block decodes from its dialog: the colour formats and output streams, the data
+// type override rule and the loop settings handed to the run-time library, over the parameter
+// indices and data type texts of its face (avsourceblock/reader_parameters.h). Pure functions
+// over host values, so that every callback decodes the parameters afresh and tests can drive them
+// without a simulator.
 //
 //   const ReaderChoices choices = readChoices([&](int i) { return ssGetBlockParam(S, i); },
 //                                             override, appliesTo);
