@@ -25,10 +25,14 @@ void keepErrors(void* object, int level, const char* format, va_list arguments) 
 
 }  // namespace
 
-std::string ffmpegErrorText(const std::string& what, int code) {
+std::string ffmpegCodeText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = "";
   av_strerror(code, text, sizeof text);
-  std::string result = what + ": " + text;
+  return text;
+}
+
+std::string ffmpegErrorText(const std::string& what, int code) {
+  std::string result = what + ": " + ffmpegCodeText(code);
   if (lastLoggedError[0]) {
     result += " (" + std::string(lastLoggedError) + ")";
     lastLoggedError[0] = 0;

@@ -80,6 +80,9 @@ using IoContextPtr = std::unique_ptr<AVIOContext, detail::FreeIoContext>;
 using BufferPoolPtr = std::unique_ptr<AVBufferPool, detail::FreeBufferPool>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, detail::FreeDictionary>;
 
+// FFmpeg's own text for an error code (av_strerror): "No such file or directory".
+std::string ffmpegCodeText(int code);
+
 // "what: FFmpeg's text for code", with the last error FFmpeg logged on this thread when it adds
 // something.
 std::string ffmpegErrorText(const std::string& what, int code);
