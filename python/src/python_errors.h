@@ -1,5 +1,7 @@
 // The errors of the Python package quarix, as quarix::host_errors::python; their rows are in
 // python_errors.def.
+//
+//   throw quarix::host_errors::python::outOfMemory();
 #pragma once
 
 #include "quarix/host_error.h"

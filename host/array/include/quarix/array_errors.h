@@ -1,5 +1,7 @@
 // The errors of host values and of their serialised form, as quarix::host_errors::array and
 // quarix::host_errors::serialize; their rows are in array_errors.def.
+//
+//   throw quarix::host_errors::array::notCharacter();
 #pragma once
 
 #include "quarix/host_error.h"

@@ -1,5 +1,7 @@
 // The errors of the host's Java virtual machine, as quarix::host_errors::java; their rows are in
 // java_errors.def.
+//
+//   throw quarix::host_errors::java::attachFailed();
 #pragma once
 
 #include "quarix/host_error.h"

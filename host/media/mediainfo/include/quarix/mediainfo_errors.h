@@ -1,5 +1,7 @@
 // The errors of the mediainfo host function and its media details library, as
 // quarix::host_errors::mediainfo; their rows are in mediainfo_errors.def.
+//
+//   throw quarix::host_errors::mediainfo::cannotReadFolder(fileName);
 #pragma once
 
 #include "quarix/host_error.h"
