@@ -30,14 +30,13 @@ struct HostErrorRow {
   const char* area;
   const char* entry;
   const char* identifier;
-  std::size_t arguments;
   const char* text;
   const char* table;  // the table's file, from the source folder
 };
 
 constexpr HostErrorRow kRows[] = {
 #define QX_HOST_ERROR(area, entry, identifier, arguments, text) \
-  {#area, #entry, identifier, arguments, text, QX_HOST_ERROR_FILE},
+  {#area, #entry, identifier, text, QX_HOST_ERROR_FILE},
 #include "host_error_tables.h"
 #undef QX_HOST_ERROR
 };
