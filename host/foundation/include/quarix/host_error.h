@@ -1,6 +1,6 @@
-// The host's own error: count errors, vokErrMsgIdAndTxt, failed host conversions and qx all throw
-// it. Each error the host raises itself is a row of its area's table, a file <area>_errors.def
-// beside the area's code, which the area's header <area>_errors.h expands into
+// The host's own error: count errors, vokErrMsgIdAndTxt, failed host conversions and the host's
+// programs all throw it. Each error the host raises itself is a row of its area's table, a file
+// <area>_errors.def beside the area's code, which the area's header <area>_errors.h expands into
 // quarix::host_errors::<area>::ENTRY; a row is called with its slot arguments (texts or numbers):
 //
 //   <area>_errors.def, one row per error (the form is below, at QX_HOST_ERROR_KIND):
