@@ -2,6 +2,7 @@
 
 #include "avsinkblock/writer_dialog.h"
 #include "host_session.h"
+#include "python_errors.h"
 #include "quarix/host_error.h"
 
 namespace quarix::python {

@@ -10,6 +10,7 @@
 
 #include "avsourceblock/reader_parameters.h"
 #include "media/writer_file_types.h"
+#include "qx_errors.h"
 #include "registry.h"
 #include "replacing_file.h"
 

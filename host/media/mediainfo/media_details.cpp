@@ -11,7 +11,7 @@ extern "C" {
 
 #include "media/ffmpeg_owners.h"
 #include "media/local_input.h"
-#include "quarix/host_error.h"
+#include "quarix/mediainfo_errors.h"
 
 namespace quarix::media {
 namespace {
