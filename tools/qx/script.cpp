@@ -5,6 +5,7 @@
 
 #include "quarix/extension.h"
 #include "quarix/json_values.h"
+#include "qx_errors.h"
 
 namespace qx {
 

@@ -10,8 +10,8 @@
 #include "fl/except.h"
 #include "fl/i18n.h"
 #include "quarix/extension.h"
-#include "quarix/host_error.h"
 #include "quarix/visit_numeric.h"
+#include "qx_errors.h"  // the forms keep qx's identifiers (Quarix:qx:badValue)
 
 namespace quarix {
 namespace {

@@ -8,6 +8,7 @@
 #include "exit_status.h"
 #include "quarix/extension.h"
 #include "quarix/json_values.h"
+#include "qx_errors.h"
 #include "registry.h"
 #include "script.h"
 

@@ -9,10 +9,11 @@
 #include "exit_status.h"
 #include "model_loading.h"
 #include "progress_line.h"
-#include "quarix/host_error.h"
 #include "quarix/json_values.h"
 #include "quarix/sim/model_file.h"
 #include "quarix/sim/simulation.h"
+#include "quarix/sim_errors.h"
+#include "qx_errors.h"
 #include "registry.h"
 #include "replacing_file.h"
 

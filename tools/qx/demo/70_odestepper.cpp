@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "commands/simulate.h"
+#include "qx_errors.h"
 #include "registry.h"
 
 namespace qx {
