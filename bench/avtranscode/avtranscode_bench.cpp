@@ -30,6 +30,7 @@
 #include "quarix/bench/interleaved.h"
 #include "quarix/bench/run_program.h"
 #include "quarix/host.h"
+#include "quarix/mediainfo.h"
 #include "transcode_plan.h"
 
 namespace {
@@ -133,6 +134,7 @@ void report(benchmark::State& state, const Interleaved& runs, const std::string&
 
 void DecodeThroughReaderBlock(benchmark::State& state) {
   quarix::Host host;  // mediainfo, and the search path that finds the block modules
+  quarix::media::registerMediainfo(host);
   BenchFolder folder;
   // The transcode's reader, without its writer: the pictures alone, to a port left open.
   qx::TranscodeRequest request;
@@ -161,6 +163,7 @@ void DecodeThroughReaderBlock(benchmark::State& state) {
 
 void TranscodeIntoUncompressedAvi(benchmark::State& state) {
   quarix::Host host;
+  quarix::media::registerMediainfo(host);
   BenchFolder folder;
   const std::string modelOutput = folder.file("model.avi"), qxOutput = folder.file("qx.avi"),
                     toolOutput = folder.file("tool.avi");
