@@ -27,8 +27,7 @@ bool Diagram::recordError(Message message) {
   return false;
 }
 
-bool Diagram::blockOk(const DiagramBlock& block) {
-  if (!block.s->error) return true;
+bool Diagram::recordBlockError(const DiagramBlock& block) {
   const Diagnostic& e = *block.s->error;
   return recordError(Message{e.block, e.identifier, e.text});
 }

@@ -56,8 +56,9 @@ class Diagram {
   bool modelError(const HostError& error, const std::string& block = "");
   bool recordError(Message message);
 
-  // False, with the run's error set, when an error is pending on the block.
-  bool blockOk(const DiagramBlock& block);
+  // False, with the run's error set, when an error is pending on the block. It follows every
+  // callback of every step, so the check is inline and only the recording is a call.
+  bool blockOk(const DiagramBlock& block) { return !block.s->error || recordBlockError(block); }
 
   // Runs one callback; false when it left an error on the block.
   template <typename Callback>
@@ -89,6 +90,10 @@ class Diagram {
   std::vector<DiagramBlock> blocks;
   std::vector<Connection> connections;
   std::vector<int> order;  // block indices in signal order
+
+ private:
+  // False, with the block's pending error made the run's (unless the run has one).
+  bool recordBlockError(const DiagramBlock& block);
 };
 
 }  // namespace quarix::sim::detail
