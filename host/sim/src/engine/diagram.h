@@ -9,7 +9,6 @@
 //   return std::move(diagram.result);
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
