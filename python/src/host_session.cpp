@@ -2,8 +2,8 @@
 
 #include <csignal>
 
+#include "python_errors.h"
 #include "quarix/extension.h"
-#include "quarix/host_error.h"
 #include "quarix/mediainfo.h"
 
 namespace quarix::python {

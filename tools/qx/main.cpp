@@ -11,6 +11,7 @@
 #include "ovmpi/ovmpi.h"
 #include "ovmpi/runtime.h"
 #include "quarix/mediainfo.h"
+#include "qx_errors.h"
 #include "registry.h"
 
 namespace {

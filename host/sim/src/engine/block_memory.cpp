@@ -1,6 +1,8 @@
 // Work vectors and signal buffers, sized by the decided ports and data types.
 #include "engine/block_memory.h"
 
+#include "quarix/sim_errors.h"
+
 namespace quarix::sim::detail {
 
 bool BlockMemory::allocateWorkVectors() {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "quarix/host.h"
+#include "quarix/sim_errors.h"
 
 namespace quarix::sim::detail {
 namespace {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "quarix/sim_errors.h"
+
 namespace quarix::sim::detail {
 namespace {
 

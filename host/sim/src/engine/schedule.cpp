@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "quarix/sim_errors.h"
+
 namespace quarix::sim::detail {
 namespace {
 

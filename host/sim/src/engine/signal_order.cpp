@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "quarix/sim_errors.h"
+
 namespace quarix::sim::detail {
 
 bool orderBlocks(Diagram& diagram) {
