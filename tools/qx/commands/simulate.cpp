@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "exit_status.h"
-#include "option_fields.h"
+#include "odestepper/option_fields.h"
 #include "ovmpi/ovmpi.h"
 #include "quarix/extension.h"
 #include "qx_errors.h"
