@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -236,8 +238,9 @@ void convertSamples(const void* input, const AudioFormat& format, AVSampleFormat
   });
 }
 
-AudioTrack::AudioTrack(Muxer& muxer, const AudioFormat& format, const AVCodec* encoder)
-    : format_(format), step_(allocateFrame()), frame_(allocateFrame()) {
+AudioTrack::AudioTrack(Muxer& muxer, EncodeWorker& worker, const AudioFormat& format,
+                       const AVCodec* encoder)
+    : worker_(worker), format_(format), step_(allocateFrame()), frame_(allocateFrame()) {
   std::string name = encoder->name;
   if (!takesSampleRate(encoder, format.sampleRate)) {
     throw WriteError("The audio compressor '" + name + "' cannot take " +
@@ -288,8 +291,18 @@ AudioTrack::AudioTrack(Muxer& muxer, const AudioFormat& format, const AVCodec* e
 
 void AudioTrack::write(const void* buffer) {
   if (!buffer) throw WriteError("The audio input is missing");
+  // A copy as the step gave it: converting it is the worker's.
+  const size_t bytes =
+      withStorage(format_.sampleType.storage, [](auto zero) { return sizeof zero; }) *
+      static_cast<size_t>(format_.frameLength) * static_cast<size_t>(format_.channels);
+  const uint8_t* samples = static_cast<const uint8_t*>(buffer);
+  auto step = std::make_shared<std::vector<uint8_t>>(samples, samples + bytes);
+  worker_.post([this, step] { encode(step->data()); });
+}
+
+void AudioTrack::encode(const void* samples) {
   const AVCodecContext& codec = stream_->codec();
-  convertSamples(buffer, format_, codec.sample_fmt, codec.bits_per_raw_sample,
+  convertSamples(samples, format_, codec.sample_fmt, codec.bits_per_raw_sample,
                  step_->extended_data);
   checkFfmpeg(av_audio_fifo_write(queue_.get(), reinterpret_cast<void**>(step_->extended_data),
                                   format_.frameLength),
@@ -317,8 +330,10 @@ void AudioTrack::sendQueued(bool all) {
 }
 
 void AudioTrack::finish() {
-  sendQueued(true);
-  stream_->send(nullptr);
+  worker_.post([this] {
+    sendQueued(true);
+    stream_->send(nullptr);
+  });
 }
 
 }  // namespace avwrite

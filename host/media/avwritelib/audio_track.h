@@ -1,17 +1,21 @@
 // The audio stream of a writer. Each step's frame (rows are samples, columns channels, in the
 // input's data type) is converted to the encoder's sample format, queued, and cut into the
 // encoder's own frame size; the last, shorter frame goes out at finish(). Sample n is stamped n in
-// the time base 1 / sample rate, so nothing is lost or shifted however the steps fall.
+// the time base 1 / sample rate, so nothing is lost or shifted however the steps fall. write
+// copies the step; converting, encoding and muxing are jobs for the writer's EncodeWorker, whose
+// errors come back from its later calls.
 //
 //   AudioFormat format = AudioFormat::fromRecord(audio, scaledDoubleCode);
-//   AudioTrack track(muxer, format, encoder);
+//   AudioTrack track(muxer, worker, format, encoder);
 //   track.write(buffer);   // one step: format.frameLength x format.channels elements
 //   track.finish();
+//   worker.drain();
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "encode_worker.h"
 #include "encoder_stream.h"
 #include "ffmpeg_owners.h"
 #include "mmrecords.h"
@@ -44,16 +48,21 @@ void convertSamples(const void* input, const AudioFormat& format, AVSampleFormat
 
 class AudioTrack {
  public:
-  // Throws WriteError when the encoder cannot take the rate, channels or sample type.
-  AudioTrack(Muxer& muxer, const AudioFormat& format, const AVCodec* encoder);
+  // Throws WriteError when the encoder cannot take the rate, channels or sample type. The muxer
+  // and worker must outlive the track, and the worker must run nothing of the track's once it is
+  // gone (destroy or drain the worker first).
+  AudioTrack(Muxer& muxer, EncodeWorker& worker, const AudioFormat& format, const AVCodec* encoder);
 
   // The buffer is borrowed for the call.
   void write(const void* buffer);
+  // Queues the last, shorter frame and the draining of the encoder.
   void finish();
 
  private:
+  void encode(const void* samples);  // one step, on the worker
   void sendQueued(bool all);
 
+  EncodeWorker& worker_;
   AudioFormat format_;
   std::unique_ptr<EncoderStream> stream_;
   AudioFifoPtr queue_;

@@ -11,24 +11,28 @@ MediaWriter::MediaWriter(const WriterSettings& settings)
   }
   if (settings.path.empty()) throw WriteError("The output file name is empty");
   muxer_ = std::make_unique<Muxer>(container_, settings.path);
+  worker_ = std::make_unique<EncodeWorker>();
   if (hasVideo) {
     videoFormat_ = VideoFormat::fromRecord(settings.video, settings.videoScaledDouble);
     VideoQuality quality{settings.videoQuality, settings.compressionFactor,
                          settings.fileType == MM_FILE_MPEG4};
-    videoTrack_ = makeVideoTrack(
-        *muxer_, *videoFormat_, container_.videoEncoder(settings.videoCompressor.c_str()), quality);
+    videoTrack_ =
+        makeVideoTrack(*muxer_, *worker_, *videoFormat_,
+                       container_.videoEncoder(settings.videoCompressor.c_str()), quality);
   }
   if (hasAudio) {
     AudioFormat format =
         AudioFormat::fromRecord(settings.audio, settings.audioScaledDouble, warning_);
     const AVCodec* encoder = container_.audioEncoder(settings.audioCompressor.c_str(),
                                                      format.bitsPerSample, format.isFloat);
-    audioTrack_ = std::make_unique<AudioTrack>(*muxer_, format, encoder);
+    audioTrack_ = std::make_unique<AudioTrack>(*muxer_, *worker_, format, encoder);
   }
 }
 
 MediaWriter::~MediaWriter() {
-  // The tracks and muxer go before the sink, whose destructor removes an unfinished file.
+  // The worker stops before the tracks and muxer its jobs use, and they go before the sink, whose
+  // destructor removes an unfinished file.
+  worker_.reset();
   videoTrack_.reset();
   audioTrack_.reset();
   muxer_.reset();
@@ -40,6 +44,7 @@ void MediaWriter::guarded(Step step) {
     step();
   } catch (...) {
     state_ = state_ == State::kStarted ? State::kFileLost : State::kFailed;
+    worker_.reset();
     videoTrack_.reset();
     audioTrack_.reset();
     muxer_.reset();
@@ -76,6 +81,7 @@ void MediaWriter::finish() {
   guarded([&] {
     if (videoTrack_) videoTrack_->finish();
     if (audioTrack_) audioTrack_->finish();
+    worker_->drain();
     muxer_->finish();
     sink_->commit();
     state_ = State::kFinished;

@@ -12,6 +12,7 @@
 
 #include "ffmpeg_owners.h"
 #include "mmrecords.h"
+#include "picture_pool.h"
 #include "sample_type.h"
 
 namespace avwrite {
@@ -56,6 +57,7 @@ class VideoConverter {
   int targetPlane(int plane) const;  // of the picture, for a plane of the input
 
   VideoFormat format_;
+  PicturePool pictures_;
   FramePtr picture_;
   FramePtr view_;
 };
