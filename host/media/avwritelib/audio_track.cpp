@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -240,7 +239,7 @@ void convertSamples(const void* input, const AudioFormat& format, AVSampleFormat
 
 AudioTrack::AudioTrack(Muxer& muxer, EncodeWorker& worker, const AudioFormat& format,
                        const AVCodec* encoder)
-    : worker_(worker), format_(format), step_(allocateFrame()), frame_(allocateFrame()) {
+    : worker_(worker), format_(format), step_(allocateFrame()) {
   std::string name = encoder->name;
   if (!takesSampleRate(encoder, format.sampleRate)) {
     throw WriteError("The audio compressor '" + name + "' cannot take " +
@@ -279,11 +278,9 @@ AudioTrack::AudioTrack(Muxer& muxer, EncodeWorker& worker, const AudioFormat& fo
   queue_.reset(av_audio_fifo_alloc(codec->sample_fmt, format.channels,
                                    std::max(frameSize_, format.frameLength) * 2));
   if (!queue_) throw WriteError("Out of memory for queued audio");
-  for (AVFrame* f : {step_.get(), frame_.get()}) {
-    f->format = codec->sample_fmt;
-    f->sample_rate = codec->sample_rate;
-    checkFfmpeg(av_channel_layout_copy(&f->ch_layout, &codec->ch_layout), "Out of memory");
-  }
+  step_->format = codec->sample_fmt;
+  step_->sample_rate = codec->sample_rate;
+  checkFfmpeg(av_channel_layout_copy(&step_->ch_layout, &codec->ch_layout), "Out of memory");
   step_->nb_samples = format.frameLength;
   checkFfmpeg(av_frame_get_buffer(step_.get(), 0), "Out of memory for audio");
   stream_ = std::make_unique<EncoderStream>(muxer, std::move(codec));
@@ -291,18 +288,8 @@ AudioTrack::AudioTrack(Muxer& muxer, EncodeWorker& worker, const AudioFormat& fo
 
 void AudioTrack::write(const void* buffer) {
   if (!buffer) throw WriteError("The audio input is missing");
-  // A copy as the step gave it: converting it is the worker's.
-  const size_t bytes =
-      withStorage(format_.sampleType.storage, [](auto zero) { return sizeof zero; }) *
-      static_cast<size_t>(format_.frameLength) * static_cast<size_t>(format_.channels);
-  const uint8_t* samples = static_cast<const uint8_t*>(buffer);
-  auto step = std::make_shared<std::vector<uint8_t>>(samples, samples + bytes);
-  worker_.post([this, step] { encode(step->data()); });
-}
-
-void AudioTrack::encode(const void* samples) {
   const AVCodecContext& codec = stream_->codec();
-  convertSamples(samples, format_, codec.sample_fmt, codec.bits_per_raw_sample,
+  convertSamples(buffer, format_, codec.sample_fmt, codec.bits_per_raw_sample,
                  step_->extended_data);
   checkFfmpeg(av_audio_fifo_write(queue_.get(), reinterpret_cast<void**>(step_->extended_data),
                                   format_.frameLength),
@@ -310,30 +297,30 @@ void AudioTrack::encode(const void* samples) {
   sendQueued(false);
 }
 
+// Whole encoder frames go to the worker, not steps: a step of sound is often a few hundred
+// samples, too little to be worth the hand-over.
 void AudioTrack::sendQueued(bool all) {
+  const AVCodecContext& codec = stream_->codec();
   for (;;) {
     int queued = av_audio_fifo_size(queue_.get());
     if (queued == 0 || (queued < frameSize_ && !all)) return;
     int count = std::min(queued, frameSize_);
-    av_frame_unref(frame_.get());
-    frame_->format = stream_->codec().sample_fmt;
-    frame_->sample_rate = stream_->codec().sample_rate;
-    checkFfmpeg(av_channel_layout_copy(&frame_->ch_layout, &stream_->codec().ch_layout),
-                "Out of memory");
-    frame_->nb_samples = count;
-    checkFfmpeg(av_frame_get_buffer(frame_.get(), 0), "Out of memory for audio");
-    av_audio_fifo_read(queue_.get(), reinterpret_cast<void**>(frame_->extended_data), count);
-    frame_->pts = samples_;
+    std::shared_ptr<AVFrame> frame = allocateFrame();
+    frame->format = codec.sample_fmt;
+    frame->sample_rate = codec.sample_rate;
+    checkFfmpeg(av_channel_layout_copy(&frame->ch_layout, &codec.ch_layout), "Out of memory");
+    frame->nb_samples = count;
+    checkFfmpeg(av_frame_get_buffer(frame.get(), 0), "Out of memory for audio");
+    av_audio_fifo_read(queue_.get(), reinterpret_cast<void**>(frame->extended_data), count);
+    frame->pts = samples_;
     samples_ += count;
-    stream_->send(frame_.get());
+    worker_.post([this, frame] { stream_->send(frame.get()); });
   }
 }
 
 void AudioTrack::finish() {
-  worker_.post([this] {
-    sendQueued(true);
-    stream_->send(nullptr);
-  });
+  sendQueued(true);
+  worker_.post([this] { stream_->send(nullptr); });
 }
 
 }  // namespace avwrite

@@ -1,9 +1,9 @@
 // The audio stream of a writer. Each step's frame (rows are samples, columns channels, in the
 // input's data type) is converted to the encoder's sample format, queued, and cut into the
 // encoder's own frame size; the last, shorter frame goes out at finish(). Sample n is stamped n in
-// the time base 1 / sample rate, so nothing is lost or shifted however the steps fall. write
-// copies the step; converting, encoding and muxing are jobs for the writer's EncodeWorker, whose
-// errors come back from its later calls.
+// the time base 1 / sample rate, so nothing is lost or shifted however the steps fall. Converting
+// and queueing are done on the caller's thread; encoding and muxing each whole frame are jobs for
+// the writer's EncodeWorker, whose errors come back from its later calls.
 //
 //   AudioFormat format = AudioFormat::fromRecord(audio, scaledDoubleCode);
 //   AudioTrack track(muxer, worker, format, encoder);
@@ -59,15 +59,13 @@ class AudioTrack {
   void finish();
 
  private:
-  void encode(const void* samples);  // one step, on the worker
   void sendQueued(bool all);
 
   EncodeWorker& worker_;
   AudioFormat format_;
   std::unique_ptr<EncoderStream> stream_;
   AudioFifoPtr queue_;
-  FramePtr step_;   // one step's samples in the encoder's format
-  FramePtr frame_;  // one encoder frame
+  FramePtr step_;  // one step's samples in the encoder's format
   int frameSize_;
   int64_t samples_ = 0;
 };
