@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "bitmap_packer.h"
 #include "encoder_stream.h"
@@ -85,8 +86,18 @@ AVPixelFormat encoderPixelFormat(const AVCodec* encoder, const VideoFormat& form
   return avcodec_find_best_pix_fmt_of_list(formats, format.pixelFormat(), 0, nullptr);
 }
 
-// The conversion into the encoder's pixel format, in slices on as many threads as there are
-// processors: on the caller's thread it would hold back an encoder that has threads of its own.
+// Slice threads for the conversion, which runs within the caller's step: one for each half
+// million samples (a 640 x 480 picture converts in about half a millisecond, less than handing
+// its slices to threads and waiting for the last of them costs on a busy machine), and at most
+// one a processor.
+int scalerThreads(const VideoFormat& format) {
+  constexpr long kSamplesPerThread = 512 * 1024;
+  const long samples = static_cast<long>(format.width) * format.height;
+  const long processors = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::clamp(samples / kSamplesPerThread, 1L, processors));
+}
+
+// The conversion into the encoder's pixel format.
 SwsContextPtr makeScaler(const VideoFormat& format, AVPixelFormat target) {
   SwsContextPtr scaler(sws_alloc_context());
   if (!scaler) return scaler;
@@ -98,7 +109,7 @@ SwsContextPtr makeScaler(const VideoFormat& format, AVPixelFormat target) {
              av_opt_set_int(s, "dsth", format.height, 0) >= 0 &&
              av_opt_set_pixel_fmt(s, "dst_format", target, 0) >= 0 &&
              av_opt_set_int(s, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0) >= 0 &&
-             av_opt_set_int(s, "threads", 0, 0) >= 0;  // 0: one a processor
+             av_opt_set_int(s, "threads", scalerThreads(format), 0) >= 0;
   if (!set || sws_init_context(s, nullptr, nullptr) < 0) scaler.reset();
   return scaler;
 }
