@@ -17,24 +17,17 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 int fileTypeCode(std::string_view text) {
-  static constexpr std::array<std::pair<std::string_view, int>, 9> kTypes = {{
-      {"AVI", MM_FILE_AVI},
-      {"WAV", MM_FILE_WAV},
-      {"WMV", MM_FILE_WMV},
-      {"WMA", MM_FILE_WMA},
-      {"FLAC", MM_FILE_FLAC},
-      {"OGG", MM_FILE_OGG},
-      {"MPEG4", MM_FILE_MPEG4},
-      {"MJ2000", MM_FILE_MJ2000},
-      {"M4A", MM_FILE_MPEG4},
-  }};
-  for (const auto& [name, code] : kTypes) {
-    if (equalsIgnoringCase(text, name)) return code;
+  for (const media::WriterFileType& type : media::kWriterFileTypes) {
+    if (equalsIgnoringCase(text, type.name)) return type.code;
+    if (type.alias != nullptr && equalsIgnoringCase(text, type.alias)) return type.code;
   }
   return 0;
 }
 
-bool isM4a(std::string_view text) { return equalsIgnoringCase(text, "M4A"); }
+bool isM4a(std::string_view text) {
+  const media::WriterFileType* mpeg4 = media::writerFileType(MM_FILE_MPEG4);
+  return equalsIgnoringCase(text, mpeg4->alias);
+}
 
 int streamsCode(std::string_view text) {
   if (equalsIgnoringCase(text, "Video and audio")) return kVideoAndAudio;
@@ -73,15 +66,13 @@ std::optional<int> audioDataTypeCode(std::string_view text) {
   return std::nullopt;
 }
 
-std::string expectedExtension(int fileType) {
-  static constexpr std::array<std::string_view, 9> kExtensions = {
-      "", "avi", "wav", "wmv", "wma", "flac", "ogg", "mp4", "mj2"};
-  return fileType >= 1 && fileType <= 8 ? std::string(kExtensions[fileType]) : std::string();
+const media::WriterFileType* WriterSettings::type() const {
+  return media::writerFileType(fileType);
 }
 
 bool WriterSettings::isAudioOnlyFileType() const {
-  return fileType == MM_FILE_WAV || fileType == MM_FILE_WMA || fileType == MM_FILE_FLAC ||
-         fileType == MM_FILE_OGG;
+  const media::WriterFileType* row = type();
+  return row != nullptr && !row->takesVideo();
 }
 
 bool WriterSettings::writesVideo() const {
