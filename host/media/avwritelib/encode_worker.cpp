@@ -4,9 +4,8 @@
 
 namespace avwrite {
 
-EncodeWorker::EncodeWorker() : thread_([this] { run(); }) {}
-
 EncodeWorker::~EncodeWorker() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -16,7 +15,21 @@ EncodeWorker::~EncodeWorker() {
   thread_.join();
 }
 
+void EncodeWorker::startThread() {
+  thread_ = std::thread([this] { run(); });
+}
+
 void EncodeWorker::post(std::function<void()> job) {
+  if (!thread_.joinable()) {
+    throwFailure();
+    try {
+      job();
+    } catch (...) {
+      failure_ = std::current_exception();
+      throw;
+    }
+    return;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return jobs_.size() < kWaitingJobs || failure_; });
   throwFailure();

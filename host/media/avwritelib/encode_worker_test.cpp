@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -12,11 +13,21 @@
 namespace avwrite {
 namespace {
 
+std::string failureOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const WriteError& e) {
+    return e.what();
+  }
+  return "no failure";
+}
+
 TEST(EncodeWorker, JobsRunInTheOrderPostedOnAThreadOfTheirOwn) {
   std::vector<int> done;
   std::thread::id caller = std::this_thread::get_id(), ranOn;
   {
     EncodeWorker worker;
+    worker.startThread();
     for (int job = 0; job < 50; ++job) {
       worker.post([&, job] {
         done.push_back(job);
@@ -33,20 +44,26 @@ TEST(EncodeWorker, JobsRunInTheOrderPostedOnAThreadOfTheirOwn) {
 TEST(EncodeWorker, TheFirstFailureStopsTheRestAndComesBackFromEveryLaterCall) {
   std::vector<int> done;
   EncodeWorker worker;
+  worker.startThread();
   worker.post([&] { done.push_back(0); });
   worker.post([] { throw WriteError("The encoder 'x' failed"); });
   worker.post([] { throw std::runtime_error("a later failure"); });  // never runs
-  auto failureOf = [](auto call) {
-    try {
-      call();
-    } catch (const WriteError& e) {
-      return std::string(e.what());
-    }
-    return std::string("no failure");
-  };
   EXPECT_EQ(failureOf([&] { worker.drain(); }), "The encoder 'x' failed");
   EXPECT_EQ(failureOf([&] { worker.post([&] { done.push_back(1); }); }), "The encoder 'x' failed");
   EXPECT_EQ(failureOf([&] { worker.drain(); }), "The encoder 'x' failed");
+  EXPECT_EQ(done, std::vector<int>{0});
+}
+
+// Without a thread of its own a job runs within post, and its failure leaves that very post.
+TEST(EncodeWorker, WithoutItsThreadJobsRunAtOnceAndFailAtOnce) {
+  std::vector<int> done;
+  EncodeWorker worker;
+  worker.post([&] { done.push_back(0); });
+  EXPECT_EQ(done, std::vector<int>{0});
+  EXPECT_EQ(failureOf([&] { worker.post([] { throw WriteError("The muxer failed"); }); }),
+            "The muxer failed");
+  EXPECT_EQ(failureOf([&] { worker.post([&] { done.push_back(1); }); }), "The muxer failed");
+  EXPECT_EQ(failureOf([&] { worker.drain(); }), "The muxer failed");
   EXPECT_EQ(done, std::vector<int>{0});
 }
 

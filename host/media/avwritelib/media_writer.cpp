@@ -12,21 +12,27 @@ MediaWriter::MediaWriter(const WriterSettings& settings)
   if (settings.path.empty()) throw WriteError("The output file name is empty");
   muxer_ = std::make_unique<Muxer>(container_, settings.path);
   worker_ = std::make_unique<EncodeWorker>();
+  bool compresses = false;
   if (hasVideo) {
     videoFormat_ = VideoFormat::fromRecord(settings.video, settings.videoScaledDouble);
     VideoQuality quality{settings.videoQuality, settings.compressionFactor,
                          container_.prefersCompatibleYuv()};
-    videoTrack_ =
-        makeVideoTrack(*muxer_, *worker_, *videoFormat_,
-                       container_.videoEncoder(settings.videoCompressor.c_str()), quality);
+    const AVCodec* encoder = container_.videoEncoder(settings.videoCompressor.c_str());
+    compresses = compresses || encoder;
+    videoTrack_ = makeVideoTrack(*muxer_, *worker_, *videoFormat_, encoder, quality);
   }
   if (hasAudio) {
     AudioFormat format =
         AudioFormat::fromRecord(settings.audio, settings.audioScaledDouble, warning_);
     const AVCodec* encoder = container_.audioEncoder(settings.audioCompressor.c_str(),
                                                      format.bitsPerSample, format.isFloat);
+    // PCM and the like take samples for samples, about as fast as the copy they are.
+    compresses = compresses || av_get_exact_bits_per_sample(encoder->id) == 0;
     audioTrack_ = std::make_unique<AudioTrack>(*muxer_, *worker_, format, encoder);
   }
+  // Uncompressed pictures and sample-for-sample sound only copy: handing them over would cost
+  // more than it overlaps.
+  if (compresses) worker_->startThread();
 }
 
 MediaWriter::~MediaWriter() {

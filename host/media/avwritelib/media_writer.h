@@ -1,8 +1,9 @@
 // One writer instance behind the C entry points: it builds the container, the encoders and the
 // converters from the stream records at create, opens the file at start, writes one step per
 // update, and finishes (flushes every encoder, writes the trailer, names the file) at finish.
-// Each update converts its step on the caller's thread and leaves the encoding and muxing to an
-// EncodeWorker, so a failure of that part comes back from a later update or from finish. After
+// Each update converts its step on the caller's thread and, where an encoder compresses, leaves
+// the encoding and muxing to an EncodeWorker's thread, so a failure of that part comes back from a
+// later update or from finish. After
 // any failure it writes nothing more, and the unfinished file is gone.
 //
 //   MediaWriter writer(settings);  // throws WriteError for settings it cannot write
