@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "fl/ascii.h"
+
 namespace avsink {
 
 namespace {
@@ -46,7 +48,8 @@ FileNameCheck checkFileName(const std::string& fileName, const WriterSettings& s
   if (dot == std::string::npos) return FileNameCheck::kNoExtension;
   const std::string_view extension = std::string_view(name).substr(dot + 1);
   for (const media::WriterExtension& allowed : type->namedExtensions()) {
-    if (equalsIgnoringCase(extension, allowed.text) && fitsStreams(allowed.streams, settings)) {
+    if (fl::ascii::equalIgnoringCase(extension, allowed.text) &&
+        fitsStreams(allowed.streams, settings)) {
       return FileNameCheck::kOk;
     }
   }

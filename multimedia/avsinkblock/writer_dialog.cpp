@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "fl/ascii.h"
+
 namespace avsink {
 namespace {
 
@@ -17,7 +19,8 @@ const media::WriterExtension* extensionOf(const media::WriterFileType& type,
   const std::string extension = std::filesystem::path(fileName).extension().string();
   if (extension.empty()) return nullptr;
   for (const media::WriterExtension& named : type.namedExtensions()) {
-    if (equalsIgnoringCase(std::string_view(extension).substr(1), named.text)) return &named;
+    if (fl::ascii::equalIgnoringCase(std::string_view(extension).substr(1), named.text))
+      return &named;
   }
   return nullptr;
 }

@@ -3,43 +3,35 @@
 #include <array>
 #include <utility>
 
+#include "fl/ascii.h"
 #include "mmrecords.h"
 
 namespace avsink {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 int fileTypeCode(std::string_view text) {
   for (const media::WriterFileType& type : media::kWriterFileTypes) {
-    if (equalsIgnoringCase(text, type.name)) return type.code;
-    if (type.alias != nullptr && equalsIgnoringCase(text, type.alias)) return type.code;
+    if (fl::ascii::equalIgnoringCase(text, type.name)) return type.code;
+    if (type.alias != nullptr && fl::ascii::equalIgnoringCase(text, type.alias)) return type.code;
   }
   return 0;
 }
 
 bool isM4a(std::string_view text) {
   const media::WriterFileType* mpeg4 = media::writerFileType(MM_FILE_MPEG4);
-  return equalsIgnoringCase(text, mpeg4->alias);
+  return fl::ascii::equalIgnoringCase(text, mpeg4->alias);
 }
 
 int streamsCode(std::string_view text) {
-  if (equalsIgnoringCase(text, "Video and audio")) return kVideoAndAudio;
-  if (equalsIgnoringCase(text, "Video only")) return kVideoOnly;
-  if (equalsIgnoringCase(text, "Audio only")) return kAudioOnly;
+  if (fl::ascii::equalIgnoringCase(text, "Video and audio")) return kVideoAndAudio;
+  if (fl::ascii::equalIgnoringCase(text, "Video only")) return kVideoOnly;
+  if (fl::ascii::equalIgnoringCase(text, "Audio only")) return kAudioOnly;
   return kInvalidStreams;
 }
 
 int colourFormatCode(std::string_view text, int fileType) {
   if (WriterSettings{fileType}.isAudioOnlyFileType()) return kIntensity;
-  if (equalsIgnoringCase(text, "RGB")) return kRgb;
-  if (equalsIgnoringCase(text, "YCbCr 4:2:2")) return kYCbCr422;
+  if (fl::ascii::equalIgnoringCase(text, "RGB")) return kRgb;
+  if (fl::ascii::equalIgnoringCase(text, "YCbCr 4:2:2")) return kYCbCr422;
   return kIntensity;
 }
 
@@ -61,7 +53,7 @@ std::optional<int> audioDataTypeCode(std::string_view text) {
       {"Determine from input data type", kInheritAudioType},
   }};
   for (const auto& [name, code] : kTypes) {
-    if (equalsIgnoringCase(text, name)) return code;
+    if (fl::ascii::equalIgnoringCase(text, name)) return code;
   }
   return std::nullopt;
 }

@@ -60,8 +60,6 @@ int streamsCode(std::string_view text);
 int colourFormatCode(std::string_view text, int fileType);
 // A simulator data type id (9: 24-bit integers, 8: inherit), or nullopt for an unknown text.
 std::optional<int> audioDataTypeCode(std::string_view text);
-// Texts compare equal ignoring ASCII letter case, over their whole length.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 struct WriterSettings {
   int fileType = 0;
