@@ -166,7 +166,8 @@ AudioFormat AudioFormat::fromRecord(const AudioInfo& audio, uint8_t scaledDouble
     warning = "The audio sample rate " + std::to_string(audio.sampleRate) + " Hz is written as " +
               std::to_string(format.sampleRate) + " Hz";
   }
-  if (std::string fault = media::soundShapeFault(audio.numChannels, audio.frameLength); !fault.empty()) {
+  if (std::string fault = media::soundShapeFault(audio.numChannels, audio.frameLength);
+      !fault.empty()) {
     throw media::MediaError(fault);
   }
   format.channels = audio.numChannels;
@@ -178,9 +179,10 @@ AudioFormat AudioFormat::fromRecord(const AudioInfo& audio, uint8_t scaledDouble
                                  format.bitsPerSample == 24 || format.bitsPerSample == 32);
   if (!known) {
     throw media::MediaError("Audio samples of " + std::to_string(format.bitsPerSample) + " bits" +
-                     (format.isFloat ? " in floating point" : "") + " cannot be written");
+                            (format.isFloat ? " in floating point" : "") + " cannot be written");
   }
-  format.sampleType = media::SampleType::forPort(audio.dataType, scaledDoubleCode, media::SampleType::kSound);
+  format.sampleType =
+      media::SampleType::forPort(audio.dataType, scaledDoubleCode, media::SampleType::kSound);
   return format;
 }
 
@@ -243,19 +245,20 @@ AudioTrack::AudioTrack(Muxer& muxer, EncodeWorker& worker, const AudioFormat& fo
   std::string name = encoder->name;
   if (!takesSampleRate(encoder, format.sampleRate)) {
     throw media::MediaError("The audio compressor '" + name + "' cannot take " +
-                     std::to_string(format.sampleRate) + " Hz; it takes " + sampleRates(encoder) +
-                     " Hz");
+                            std::to_string(format.sampleRate) + " Hz; it takes " +
+                            sampleRates(encoder) + " Hz");
   }
   if (!takesChannels(encoder, format.channels)) {
     throw media::MediaError("The audio compressor '" + name + "' cannot take " +
-                     std::to_string(format.channels) + " channels");
+                            std::to_string(format.channels) + " channels");
   }
   media::CodecContextPtr codec(avcodec_alloc_context3(encoder));
   if (!codec) throw media::MediaError("Out of memory for an audio encoder");
   codec->sample_fmt = chooseSampleFormat(encoder, format.describedSampleFormat());
   if (!canStore(codec->sample_fmt)) {
     throw media::MediaError("The audio compressor '" + name + "' takes samples as " +
-                     av_get_sample_fmt_name(codec->sample_fmt) + ", which this writer cannot give");
+                            av_get_sample_fmt_name(codec->sample_fmt) +
+                            ", which this writer cannot give");
   }
   if (codec->sample_fmt == format.describedSampleFormat() ||
       codec->sample_fmt == av_get_planar_sample_fmt(format.describedSampleFormat())) {
@@ -291,9 +294,10 @@ void AudioTrack::write(const void* buffer) {
   const AVCodecContext& codec = stream_->codec();
   convertSamples(buffer, format_, codec.sample_fmt, codec.bits_per_raw_sample,
                  step_->extended_data);
-  media::checkFfmpeg(av_audio_fifo_write(queue_.get(), reinterpret_cast<void**>(step_->extended_data),
-                                  format_.frameLength),
-              "Out of memory for queued audio");
+  media::checkFfmpeg(
+      av_audio_fifo_write(queue_.get(), reinterpret_cast<void**>(step_->extended_data),
+                          format_.frameLength),
+      "Out of memory for queued audio");
   sendQueued(false);
 }
 
@@ -308,7 +312,8 @@ void AudioTrack::sendQueued(bool all) {
     std::shared_ptr<AVFrame> frame = media::allocateFrame();
     frame->format = codec.sample_fmt;
     frame->sample_rate = codec.sample_rate;
-    media::checkFfmpeg(av_channel_layout_copy(&frame->ch_layout, &codec.ch_layout), "Out of memory");
+    media::checkFfmpeg(av_channel_layout_copy(&frame->ch_layout, &codec.ch_layout),
+                       "Out of memory");
     frame->nb_samples = count;
     media::checkFfmpeg(av_frame_get_buffer(frame.get(), 0), "Out of memory for audio");
     av_audio_fifo_read(queue_.get(), reinterpret_cast<void**>(frame->extended_data), count);

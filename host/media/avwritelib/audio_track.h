@@ -18,8 +18,8 @@
 #include "encode_worker.h"
 #include "encoder_stream.h"
 #include "media/ffmpeg_owners.h"
-#include "mmrecords.h"
 #include "media/sample_type.h"
+#include "mmrecords.h"
 
 namespace avwrite {
 
@@ -31,8 +31,8 @@ struct AudioFormat {
   bool isFloat;
   media::SampleType sampleType;  // of the input buffer
 
-  // Checks the record and throws media::MediaError when it describes no sound this writer can take. A
-  // sample rate that is no whole number is rounded; `warning` then says so.
+  // Checks the record and throws media::MediaError when it describes no sound this writer can take.
+  // A sample rate that is no whole number is rounded; `warning` then says so.
   static AudioFormat fromRecord(const AudioInfo& audio, uint8_t scaledDoubleCode,
                                 std::string& warning);
   // The sample format the file's sample type stands for (S32 for 24 bits).

@@ -11,9 +11,9 @@
 #include <array>
 
 #include "media/ffmpeg_owners.h"
+#include "media/sample_type.h"
 #include "mmrecords.h"
 #include "picture_pool.h"
-#include "media/sample_type.h"
 
 namespace avwrite {
 
@@ -28,7 +28,8 @@ struct VideoFormat {
   media::SampleType sampleType;
   AVRational frameRate;
 
-  // Checks the record and throws media::MediaError when it describes no picture this writer can take.
+  // Checks the record and throws media::MediaError when it describes no picture this writer can
+  // take.
   static VideoFormat fromRecord(const VideoInfo& video, uint8_t scaledDoubleCode);
   AVPixelFormat pixelFormat() const;  // GBRP, GRAY8 or YUV422P
   int planeCount() const { return colour == kIntensity ? 1 : 3; }

@@ -157,7 +157,8 @@ class EncodedVideoTrack : public IVideoTrack {
       scaler_ = makeScaler(format, codec->pix_fmt);
       if (!scaler_) {
         throw media::MediaError(std::string("Cannot convert pictures to ") +
-                         av_get_pix_fmt_name(codec->pix_fmt) + " for the encoder '" + name + "'");
+                                av_get_pix_fmt_name(codec->pix_fmt) + " for the encoder '" + name +
+                                "'");
       }
       converted_.emplace(codec->pix_fmt, format.width, format.height);
     }
@@ -173,7 +174,7 @@ class EncodedVideoTrack : public IVideoTrack {
     if (scaler_) {
       converted_->fill(*frame);
       media::checkFfmpeg(sws_scale_frame(scaler_.get(), frame.get(), picture),
-                  "Cannot convert a picture for the encoder");
+                         "Cannot convert a picture for the encoder");
     } else {
       media::checkFfmpeg(av_frame_ref(frame.get(), picture), "Out of memory for a picture");
     }
