@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -238,8 +239,9 @@ void convertSamples(const void* input, const AudioFormat& format, AVSampleFormat
   });
 }
 
-AudioTrack::AudioTrack(Muxer& muxer, const AudioFormat& format, const AVCodec* encoder)
-    : format_(format), step_(media::allocateFrame()), frame_(media::allocateFrame()) {
+AudioTrack::AudioTrack(Muxer& muxer, EncodeWorker& worker, const AudioFormat& format,
+                       const AVCodec* encoder)
+    : worker_(worker), format_(format), step_(media::allocateFrame()) {
   std::string name = encoder->name;
   if (!takesSampleRate(encoder, format.sampleRate)) {
     throw media::MediaError("The audio compressor '" + name + "' cannot take " +
@@ -279,11 +281,9 @@ AudioTrack::AudioTrack(Muxer& muxer, const AudioFormat& format, const AVCodec* e
   queue_.reset(av_audio_fifo_alloc(codec->sample_fmt, format.channels,
                                    std::max(frameSize_, format.frameLength) * 2));
   if (!queue_) throw media::MediaError("Out of memory for queued audio");
-  for (AVFrame* f : {step_.get(), frame_.get()}) {
-    f->format = codec->sample_fmt;
-    f->sample_rate = codec->sample_rate;
-    media::checkFfmpeg(av_channel_layout_copy(&f->ch_layout, &codec->ch_layout), "Out of memory");
-  }
+  step_->format = codec->sample_fmt;
+  step_->sample_rate = codec->sample_rate;
+  media::checkFfmpeg(av_channel_layout_copy(&step_->ch_layout, &codec->ch_layout), "Out of memory");
   step_->nb_samples = format.frameLength;
   media::checkFfmpeg(av_frame_get_buffer(step_.get(), 0), "Out of memory for audio");
   stream_ = std::make_unique<EncoderStream>(muxer, std::move(codec));
@@ -301,28 +301,31 @@ void AudioTrack::write(const void* buffer) {
   sendQueued(false);
 }
 
+// Whole encoder frames go to the worker, not steps: a step of sound is often a few hundred
+// samples, too little to be worth the hand-over.
 void AudioTrack::sendQueued(bool all) {
+  const AVCodecContext& codec = stream_->codec();
   for (;;) {
     int queued = av_audio_fifo_size(queue_.get());
     if (queued == 0 || (queued < frameSize_ && !all)) return;
     int count = std::min(queued, frameSize_);
-    av_frame_unref(frame_.get());
-    frame_->format = stream_->codec().sample_fmt;
-    frame_->sample_rate = stream_->codec().sample_rate;
-    media::checkFfmpeg(av_channel_layout_copy(&frame_->ch_layout, &stream_->codec().ch_layout),
+    std::shared_ptr<AVFrame> frame = media::allocateFrame();
+    frame->format = codec.sample_fmt;
+    frame->sample_rate = codec.sample_rate;
+    media::checkFfmpeg(av_channel_layout_copy(&frame->ch_layout, &codec.ch_layout),
                        "Out of memory");
-    frame_->nb_samples = count;
-    media::checkFfmpeg(av_frame_get_buffer(frame_.get(), 0), "Out of memory for audio");
-    av_audio_fifo_read(queue_.get(), reinterpret_cast<void**>(frame_->extended_data), count);
-    frame_->pts = samples_;
+    frame->nb_samples = count;
+    media::checkFfmpeg(av_frame_get_buffer(frame.get(), 0), "Out of memory for audio");
+    av_audio_fifo_read(queue_.get(), reinterpret_cast<void**>(frame->extended_data), count);
+    frame->pts = samples_;
     samples_ += count;
-    stream_->send(frame_.get());
+    worker_.post([this, frame] { stream_->send(frame.get()); });
   }
 }
 
 void AudioTrack::finish() {
   sendQueued(true);
-  stream_->send(nullptr);
+  worker_.post([this] { stream_->send(nullptr); });
 }
 
 }  // namespace avwrite

@@ -205,17 +205,21 @@ AVPixelFormat VideoFormat::pixelFormat() const {
 }
 
 VideoConverter::VideoConverter(const VideoFormat& format)
-    : format_(format), picture_(media::allocateFrame()), view_(media::allocateFrame()) {
-  picture_->format = format.pixelFormat();
-  picture_->width = format.width;
-  picture_->height = format.height;
-  media::checkFfmpeg(av_frame_get_buffer(picture_.get(), 0), "Out of memory for a picture");
+    : format_(format),
+      pictures_(format.pixelFormat(), format.width, format.height),
+      picture_(media::allocateFrame()),
+      view_(media::allocateFrame()) {
+  pictures_.fill(*picture_);
 }
 
 const AVFrame* VideoConverter::convert(const std::array<const void*, 3>& buffers) {
   checkBuffers(buffers);
-  // An encoder may still hold the last picture; it then gets a new buffer.
-  media::checkFfmpeg(av_frame_make_writable(picture_.get()), "Out of memory for a picture");
+  // An encoder may still hold the last picture; this one then goes into another buffer, whose
+  // old contents are overwritten anyway.
+  if (!av_frame_is_writable(picture_.get())) {
+    av_frame_unref(picture_.get());
+    pictures_.fill(*picture_);
+  }
   media::withStorage(format_.sampleType.storage, [&](auto zero) {
     using T = decltype(zero);
     ToByte<T> map(format_.sampleType);
