@@ -117,10 +117,21 @@ ModelCall::ModelCall(const ModelBinding& model, ModelForm form, ModelCallShape s
     } else {
       createPerSetParameters(parameters);
     }
+    lendArguments();
   } catch (...) {
     destroyArguments();
     throw;
   }
+}
+
+void ModelCall::lendArguments() {
+  lentValues_.assign(arguments_.begin(), arguments_.end());
+  if (form_ == ModelForm::kPerSet) {
+    // The parameter slots hold one set's duplicates at a time: all of them are lent instead.
+    lentValues_.erase(lentValues_.begin() + 3, lentValues_.begin() + 3 + np_);
+    lentValues_.insert(lentValues_.end(), parameterDuplicates_.begin(), parameterDuplicates_.end());
+  }
+  lent_.emplace(lentValues_);
 }
 
 void ModelCall::createPerSetParameters(const vqArray* parameters) {
@@ -153,6 +164,7 @@ ModelCall::~ModelCall() {
 }
 
 void ModelCall::destroyArguments() {
+  lent_.reset();
   for (std::size_t i = 0; i < arguments_.size(); ++i) {
     const bool isParameter = i >= 3 && i < 3 + np_;
     // Per-set parameters are the duplicates' own; P of the all-sets form is the call's.
@@ -184,20 +196,14 @@ void ModelCall::checkResults() {
   if (!outputCount_) outputCount_ = outputs / columns_;
 }
 
-// A compiled model called directly may hand back one of its arguments, or one value twice; only
-// values that are the model's own are destroyed, each once.
+// A compiled model called directly may hand back one of its arguments, which are lent and so
+// not destroyed, or one value twice, which is destroyed once.
 void ModelCall::releaseResults() {
   vqArray* state = std::exchange(results_[0], nullptr);
   vqArray* output = std::exchange(results_[1], nullptr);
   if (state == nullptr && output == nullptr) return;
-  bool stateIsArgument = false;
-  bool outputIsArgument = output == state;
-  for (const vqArray* argument : arguments_) {
-    stateIsArgument |= argument == state;
-    outputIsArgument |= argument == output;
-  }
-  if (!stateIsArgument) vqDestroyArray(state);
-  if (!outputIsArgument) vqDestroyArray(output);
+  vqDestroyArray(state);
+  if (output != state) vqDestroyArray(output);
 }
 
 }  // namespace odestepper

@@ -523,6 +523,25 @@ TEST_F(OdestepperTest, ReusedValuesShowAModelNothingOfOtherCalls) {
   }
 }
 
+// The argument values go from call to call, but one that a model keeps (in a cell of its own) is
+// the value of the call that gave it, and destroying one (its caller's) does nothing.
+TEST_F(OdestepperTest, AValueAModelKeepsStaysTheValueItWasGiven) {
+  for (const char* solver : {"ode45", "ode4", "ode15s", "FixedStepDiscrete"}) {
+    SCOPED_TRACE(solver);
+    auto result = simulate(host_, "keeping_model", matrixOf({{1, 2}}),
+                           optionsFor(solver, {{"FixedStep", scalar(0.25)}}), timesOf({0, 1, 2}),
+                           parameterCell({{0.5}, {0.5}}));
+    ASSERT_TRUE(result.ok()) << outcome(result);
+    for (size_t s = 0; s < 2; ++s) {
+      EXPECT_FALSE(vqGetLogicals(result.outputs[2].get())[s]) << "set " << s;
+      for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(at(result.outputs[0].get(), k, s), 1) << "set " << s << ", row " << k;
+      }
+    }
+    EXPECT_LT(at(result.outputs[1].get(), 1, 1), 2) << "the states moved";
+  }
+}
+
 // --- interrupts ---------------------------------------------------------------------------------
 
 TEST_F(OdestepperTest, AnInterruptReturnsTheRowsRecordedSoFar) {

@@ -63,7 +63,9 @@ class QX_API CallArena {
 QX_API bool isContained(const vqArray* value);
 
 // Marks a call's inputs as borrowed while it lives: a container given one stores a copy, and
-// destroying one does nothing, so a module never frees what its caller owns.
+// destroying one does nothing, so a module never frees what its caller owns. Whoever calls a
+// module's entry point directly lends its inputs this way (the host; odestepper for a compiled
+// model, whose argument values serve many calls).
 class QX_API BorrowedInputs {
  public:
   explicit BorrowedInputs(std::span<const vqArray* const> inputs);
