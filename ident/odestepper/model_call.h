@@ -86,10 +86,11 @@ class ModelCall {
   double* states() { return dataOf(arguments_[1]); }
   const double* states() const { return dataOf(arguments_[1]); }
   double* inputs() { return dataOf(arguments_[2]); }
-  // Makes the parameter arguments those of column set of the parameter cell: duplicates, made
-  // once per set when the call object is built. Arguments are inputs, which no model may change,
-  // so each call sees values equal to the cell's without duplicating them again. Per-set form
-  // only.
+  // Makes the parameter arguments those of column set of the parameter cell: when every
+  // parameter is a real double scalar, np values of the call's own that take the set's numbers;
+  // else duplicates of the cell's values, made once per set when the call object is built.
+  // Arguments are inputs, which no model may change, so each call sees values equal to the cell's
+  // without duplicating them again. Per-set form only.
   void useParameterSet(std::size_t set);
 
   // Calls the model. The first call fixes the output count; every call must return nx state
@@ -109,6 +110,11 @@ class ModelCall {
   void checkResults();
   void destroyArguments();
   void lendArguments();
+  // Whether the parameter slots hold values of the call's own (P, or the scalars' values) rather
+  // than one set's duplicates at a time.
+  bool ownsParameterArguments() const {
+    return form_ == ModelForm::kAllSets || !scalarParameters_.empty();
+  }
   void createPerSetParameters(const vqArray* parameters);
   // P of the all-sets form: a double matrix of the cell's scalars, else a duplicate of the cell.
   static vqArray* createParameterMatrix(const vqArray* parameters, std::size_t nsets);
@@ -120,6 +126,7 @@ class ModelCall {
   std::size_t np_;                             // parameter arguments: np per set, or P alone
   std::vector<vqArray*> arguments_;            // t, x, u, parameter arguments, aux
   std::vector<vqArray*> parameterDuplicates_;  // per set: the cell's values, column by column
+  std::vector<double> scalarParameters_;       // or, when they are all real scalars, the numbers
   std::vector<const vqArray*> lentValues_;     // every argument value of every call
   std::optional<quarix::internal::BorrowedInputs> lent_;
   vqArray* results_[2] = {nullptr, nullptr};
