@@ -218,13 +218,14 @@ void ModelCall::checkResults() {
 }
 
 // A compiled model called directly may hand back one of its arguments, which are lent and so
-// not destroyed, or one value twice, which is destroyed once.
+// not destroyed, or one value twice, which is destroyed once. The later result goes first: values
+// are destroyed in the reverse order of their making, each the newest of its call's.
 void ModelCall::releaseResults() {
   vqArray* state = std::exchange(results_[0], nullptr);
   vqArray* output = std::exchange(results_[1], nullptr);
   if (state == nullptr && output == nullptr) return;
-  vqDestroyArray(state);
   if (output != state) vqDestroyArray(output);
+  vqDestroyArray(state);
 }
 
 }  // namespace odestepper
