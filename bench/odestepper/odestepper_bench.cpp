@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "option_fields.h"
+#include "odestepper/option_fields.h"
 #include "quarix/bench/interleaved.h"
 #include "quarix/bench/peer_process.h"
 #include "quarix/host.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "fl/except.h"
-#include "messages.h"
+#include "odestepper/messages.h"
 #include "quarix/host.h"
 #include "quarix/search_path.h"
 #include "quarix/solver/error.h"

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "avi/riff_builder.h"
+#include "avsourceblock/reader_dialog.h"
 #include "media_files.h"
 #include "media_readback.h"
 #include "mmrecords.h"
 #include "quarix/host.h"
 #include "quarix/sim/simulation.h"
-#include "reader_dialog.h"
 #include "reader_media.h"
 #include "test_media.h"
 #include "writer_library.h"

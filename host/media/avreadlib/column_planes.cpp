@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #if defined(__SSE2__)
-#include "byte_transpose.h"
+#include "media/byte_transpose.h"
 #endif
 #include "rgb_deinterleave.h"
 
@@ -42,8 +42,8 @@ int transposePlaneStrip(const uint8_t* source, int linesize, int x, int height, 
   const int done = height & ~15;
   __m128i lines[16];
   for (int y = 0; y < done; y += 16) {
-    avwrite::transposeByteTile(source + static_cast<ptrdiff_t>(y) * linesize + x,
-                               static_cast<size_t>(linesize), lines);
+    media::transposeByteTile(source + static_cast<ptrdiff_t>(y) * linesize + x,
+                             static_cast<size_t>(linesize), lines);
     storeColumns(lines, plane, x, y, height);
   }
   return done;
@@ -64,7 +64,7 @@ __attribute__((target("ssse3"))) int transposeRgbStrip(const uint8_t* source, in
       for (int c = 0; c < 3; ++c) tiles[c][line] = components[c];
     }
     for (int c = 0; c < 3; ++c) {
-      avwrite::transposeLoadedByteTile(tiles[c]);
+      media::transposeLoadedByteTile(tiles[c]);
       storeColumns(tiles[c], planes[c], x, y, height);
     }
   }

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "encoder_stream.h"
-#include "ffmpeg_owners.h"
+#include "media/ffmpeg_owners.h"
+#include "media/sample_type.h"
 #include "mmrecords.h"
-#include "sample_type.h"
 
 namespace avwrite {
 
@@ -25,9 +25,9 @@ struct AudioFormat {
   int frameLength;    // samples per step
   int bitsPerSample;  // of the file's sample type
   bool isFloat;
-  SampleType sampleType;  // of the input buffer
+  media::SampleType sampleType;  // of the input buffer
 
-  // Checks the record and throws WriteError when it describes no sound this writer can take. A
+  // Checks the record and throws MediaError when it describes no sound this writer can take. A
   // sample rate that is no whole number is rounded; `warning` then says so.
   static AudioFormat fromRecord(const AudioInfo& audio, uint8_t scaledDoubleCode,
                                 std::string& warning);
@@ -44,7 +44,7 @@ void convertSamples(const void* input, const AudioFormat& format, AVSampleFormat
 
 class AudioTrack {
  public:
-  // Throws WriteError when the encoder cannot take the rate, channels or sample type.
+  // Throws MediaError when the encoder cannot take the rate, channels or sample type.
   AudioTrack(Muxer& muxer, const AudioFormat& format, const AVCodec* encoder);
 
   // The buffer is borrowed for the call.
@@ -56,9 +56,9 @@ class AudioTrack {
 
   AudioFormat format_;
   std::unique_ptr<EncoderStream> stream_;
-  AudioFifoPtr queue_;
-  FramePtr step_;   // one step's samples in the encoder's format
-  FramePtr frame_;  // one encoder frame
+  media::AudioFifoPtr queue_;
+  media::FramePtr step_;   // one step's samples in the encoder's format
+  media::FramePtr frame_;  // one encoder frame
   int frameSize_;
   int64_t samples_ = 0;
 };

@@ -7,9 +7,9 @@ MediaWriter::MediaWriter(const WriterSettings& settings)
   bool hasVideo = settings.video.hasVideo != 0;
   bool hasAudio = settings.audio.hasAudio != 0;
   if (hasVideo && !container_.takesVideo()) {
-    throw WriteError(std::string("A ") + container_.name() + " file holds no video");
+    throw media::MediaError(std::string("A ") + container_.name() + " file holds no video");
   }
-  if (settings.path.empty()) throw WriteError("The output file name is empty");
+  if (settings.path.empty()) throw media::MediaError("The output file name is empty");
   muxer_ = std::make_unique<Muxer>(container_, settings.path);
   if (hasVideo) {
     videoFormat_ = VideoFormat::fromRecord(settings.video, settings.videoScaledDouble);
@@ -70,7 +70,7 @@ void MediaWriter::finish() {
   // gone, which the end of the run must not hide.
   if (state_ == State::kFileLost) {
     state_ = State::kFailed;  // said once
-    throw WriteError("'" + settings_.path + "' was not written: an earlier step failed");
+    throw media::MediaError("'" + settings_.path + "' was not written: an earlier step failed");
   }
   if (state_ != State::kStarted) return;
   guarded([&] {

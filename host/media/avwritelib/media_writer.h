@@ -3,7 +3,7 @@
 // update, and finishes (flushes every encoder, writes the trailer, names the file) at finish.
 // After any failure it writes nothing more, and the unfinished file is gone.
 //
-//   MediaWriter writer(settings);  // throws WriteError for settings it cannot write
+//   MediaWriter writer(settings);  // throws MediaError for settings it cannot write
 //   writer.start();
 //   writer.update(audio, {video0, video1, video2});
 //   writer.finish();
@@ -46,7 +46,7 @@ class MediaWriter {
   // A text for the warning buffer, or empty.
   const std::string& warning() const { return warning_; }
 
-  // Each throws WriteError; after a throw the writer is failed and every later call does nothing,
+  // Each throws MediaError; after a throw the writer is failed and every later call does nothing,
   // except that finish after a failed update throws that the file was not written.
   void start();
   void update(const void* audio, const std::array<const void*, 3>& video);

@@ -21,10 +21,10 @@ constexpr int kFineQuantiser = 3;
 class RawVideoTrack : public IVideoTrack {
  public:
   RawVideoTrack(Muxer& muxer, const VideoFormat& format)
-      : muxer_(muxer), packer_(format), converter_(format), packet_(allocatePacket()) {
+      : muxer_(muxer), packer_(format), converter_(format), packet_(media::allocatePacket()) {
     // Frames come from a pool: a fresh allocation of this size would be new pages every frame.
     pool_.reset(av_buffer_pool_init(packer_.frameSize() + AV_INPUT_BUFFER_PADDING_SIZE, nullptr));
-    if (!pool_) throw WriteError("Out of memory for video frames");
+    if (!pool_) throw media::MediaError("Out of memory for video frames");
     AVCodecParameters parameters{};
     parameters.codec_type = AVMEDIA_TYPE_VIDEO;
     parameters.codec_id = AV_CODEC_ID_RAWVIDEO;
@@ -44,7 +44,7 @@ class RawVideoTrack : public IVideoTrack {
 
   void write(const std::array<const void*, 3>& buffers) override {
     packet_->buf = av_buffer_pool_get(pool_.get());
-    if (!packet_->buf) throw WriteError("Out of memory for a video frame");
+    if (!packet_->buf) throw media::MediaError("Out of memory for a video frame");
     packet_->data = packet_->buf->data;
     packet_->size = packer_.frameSize();
     if (!packer_.packDirectly(buffers, packet_->data)) {
@@ -62,8 +62,8 @@ class RawVideoTrack : public IVideoTrack {
   Muxer& muxer_;
   BitmapPacker packer_;
   VideoConverter converter_;
-  BufferPoolPtr pool_;
-  PacketPtr packet_;
+  media::BufferPoolPtr pool_;
+  media::PacketPtr packet_;
   AVRational timeBase_;
   AVStream* stream_;
   int64_t frames_ = 0;
@@ -83,8 +83,8 @@ AVPixelFormat encoderPixelFormat(const AVCodec* encoder, const VideoFormat& form
 
 // The conversion into the encoder's pixel format, in slices on as many threads as there are
 // processors: on the caller's thread it would hold back an encoder that has threads of its own.
-SwsContextPtr makeScaler(const VideoFormat& format, AVPixelFormat target) {
-  SwsContextPtr scaler(sws_alloc_context());
+media::SwsContextPtr makeScaler(const VideoFormat& format, AVPixelFormat target) {
+  media::SwsContextPtr scaler(sws_alloc_context());
   if (!scaler) return scaler;
   SwsContext* s = scaler.get();
   bool set = av_opt_set_int(s, "srcw", format.width, 0) >= 0 &&
@@ -104,9 +104,9 @@ class EncodedVideoTrack : public IVideoTrack {
  public:
   EncodedVideoTrack(Muxer& muxer, const VideoFormat& format, const AVCodec* encoder,
                     const VideoQuality& quality)
-      : converter_(format), frame_(allocateFrame()) {
-    CodecContextPtr codec(avcodec_alloc_context3(encoder));
-    if (!codec) throw WriteError("Out of memory for a video encoder");
+      : converter_(format), frame_(media::allocateFrame()) {
+    media::CodecContextPtr codec(avcodec_alloc_context3(encoder));
+    if (!codec) throw media::MediaError("Out of memory for a video encoder");
     codec->width = format.width;
     codec->height = format.height;
     codec->pix_fmt = encoderPixelFormat(encoder, format, quality.preferCompatibleYuv);
@@ -137,17 +137,18 @@ class EncodedVideoTrack : public IVideoTrack {
       codec->flags |= AV_CODEC_FLAG_QSCALE;
       codec->global_quality = kFineQuantiser * FF_QP2LAMBDA;
     }
-    codec = openEncoder(std::move(codec), encoder, DictionaryPtr(options));
+    codec = openEncoder(std::move(codec), encoder, media::DictionaryPtr(options));
     if (codec->pix_fmt != format.pixelFormat()) {
       scaler_ = makeScaler(format, codec->pix_fmt);
       if (!scaler_) {
-        throw WriteError(std::string("Cannot convert pictures to ") +
-                         av_get_pix_fmt_name(codec->pix_fmt) + " for the encoder '" + name + "'");
+        throw media::MediaError(std::string("Cannot convert pictures to ") +
+                                av_get_pix_fmt_name(codec->pix_fmt) + " for the encoder '" + name +
+                                "'");
       }
       frame_->format = codec->pix_fmt;
       frame_->width = format.width;
       frame_->height = format.height;
-      checkFfmpeg(av_frame_get_buffer(frame_.get(), 0), "Out of memory for a picture");
+      media::checkFfmpeg(av_frame_get_buffer(frame_.get(), 0), "Out of memory for a picture");
     }
     stream_ = std::make_unique<EncoderStream>(muxer, std::move(codec));
   }
@@ -158,12 +159,12 @@ class EncodedVideoTrack : public IVideoTrack {
     const AVFrame* picture = scaler_ ? converter_.view(buffers) : nullptr;
     if (!picture) picture = converter_.convert(buffers);
     if (scaler_) {
-      checkFfmpeg(av_frame_make_writable(frame_.get()), "Out of memory for a picture");
-      checkFfmpeg(sws_scale_frame(scaler_.get(), frame_.get(), picture),
-                  "Cannot convert a picture for the encoder");
+      media::checkFfmpeg(av_frame_make_writable(frame_.get()), "Out of memory for a picture");
+      media::checkFfmpeg(sws_scale_frame(scaler_.get(), frame_.get(), picture),
+                         "Cannot convert a picture for the encoder");
     } else {
       av_frame_unref(frame_.get());
-      checkFfmpeg(av_frame_ref(frame_.get(), picture), "Out of memory for a picture");
+      media::checkFfmpeg(av_frame_ref(frame_.get(), picture), "Out of memory for a picture");
     }
     frame_->pts = frames_++;
     stream_->send(frame_.get());
@@ -173,8 +174,8 @@ class EncodedVideoTrack : public IVideoTrack {
 
  private:
   VideoConverter converter_;
-  FramePtr frame_;
-  SwsContextPtr scaler_;
+  media::FramePtr frame_;
+  media::SwsContextPtr scaler_;
   std::unique_ptr<EncoderStream> stream_;
   int64_t frames_ = 0;
 };

@@ -10,7 +10,7 @@
 #include <array>
 #include <memory>
 
-#include "ffmpeg_owners.h"
+#include "media/ffmpeg_owners.h"
 #include "muxer.h"
 #include "video_converter.h"
 
@@ -32,7 +32,7 @@ struct VideoQuality {
 };
 
 // A null encoder gives the uncompressed track: BGR24 bitmaps bottom-up with rows padded to four
-// bytes, or YUY2 for YCbCr 4:2:2. Throws WriteError when the encoder cannot be opened.
+// bytes, or YUY2 for YCbCr 4:2:2. Throws MediaError when the encoder cannot be opened.
 std::unique_ptr<IVideoTrack> makeVideoTrack(Muxer& muxer, const VideoFormat& format,
                                             const AVCodec* encoder, const VideoQuality& quality);
 

@@ -11,9 +11,10 @@
 #include <sstream>
 
 #include "exit_status.h"
-#include "option_fields.h"
+#include "odestepper/option_fields.h"
 #include "ovmpi/ovmpi.h"
 #include "quarix/extension.h"
+#include "qx_errors.h"
 #include "replacing_file.h"
 #include "simulate_advice.h"
 #include "simulate_sweep.h"

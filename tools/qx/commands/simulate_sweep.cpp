@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "exit_status.h"
-#include "option_fields.h"
+#include "odestepper/option_fields.h"
 #include "quarix/extension.h"
+#include "qx_errors.h"
 #include "replacing_file.h"
 
 namespace qx {

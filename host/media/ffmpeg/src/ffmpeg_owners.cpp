@@ -1,4 +1,4 @@
-#include "ffmpeg_owners.h"
+#include "media/ffmpeg_owners.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-namespace avwrite {
+namespace media {
 namespace {
 
 thread_local char lastLoggedError[512];
@@ -25,10 +25,14 @@ void keepErrors(void* object, int level, const char* format, va_list arguments) 
 
 }  // namespace
 
-std::string ffmpegErrorText(const std::string& what, int code) {
+std::string ffmpegCodeText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = "";
   av_strerror(code, text, sizeof text);
-  std::string result = what + ": " + text;
+  return text;
+}
+
+std::string ffmpegErrorText(const std::string& what, int code) {
+  std::string result = what + ": " + ffmpegCodeText(code);
   if (lastLoggedError[0]) {
     result += " (" + std::string(lastLoggedError) + ")";
     lastLoggedError[0] = 0;
@@ -37,19 +41,19 @@ std::string ffmpegErrorText(const std::string& what, int code) {
 }
 
 int checkFfmpeg(int code, const std::string& what) {
-  if (code < 0) throw WriteError(ffmpegErrorText(what, code));
+  if (code < 0) throw MediaError(ffmpegErrorText(what, code));
   return code;
 }
 
 FramePtr allocateFrame() {
   FramePtr frame(av_frame_alloc());
-  if (!frame) throw WriteError("Out of memory for a frame");
+  if (!frame) throw MediaError("Out of memory for a frame");
   return frame;
 }
 
 PacketPtr allocatePacket() {
   PacketPtr packet(av_packet_alloc());
-  if (!packet) throw WriteError("Out of memory for a packet");
+  if (!packet) throw MediaError("Out of memory for a packet");
   return packet;
 }
 
@@ -60,4 +64,4 @@ FfmpegLogCapture::FfmpegLogCapture() {
 
 FfmpegLogCapture::~FfmpegLogCapture() { av_log_set_callback(av_log_default_callback); }
 
-}  // namespace avwrite
+}  // namespace media
