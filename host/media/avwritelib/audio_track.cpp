@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -165,8 +166,7 @@ AudioFormat AudioFormat::fromRecord(const AudioInfo& audio, uint8_t scaledDouble
     warning = "The audio sample rate " + std::to_string(audio.sampleRate) + " Hz is written as " +
               std::to_string(format.sampleRate) + " Hz";
   }
-  if (std::string fault = media::soundShapeFault(audio.numChannels, audio.frameLength);
-      !fault.empty()) {
+  if (std::string fault = media::soundShapeFault(audio.numChannels, audio.frameLength); !fault.empty()) {
     throw media::MediaError(fault);
   }
   format.channels = audio.numChannels;
@@ -178,10 +178,9 @@ AudioFormat AudioFormat::fromRecord(const AudioInfo& audio, uint8_t scaledDouble
                                  format.bitsPerSample == 24 || format.bitsPerSample == 32);
   if (!known) {
     throw media::MediaError("Audio samples of " + std::to_string(format.bitsPerSample) + " bits" +
-                            (format.isFloat ? " in floating point" : "") + " cannot be written");
+                     (format.isFloat ? " in floating point" : "") + " cannot be written");
   }
-  format.sampleType =
-      media::SampleType::forPort(audio.dataType, scaledDoubleCode, media::SampleType::kSound);
+  format.sampleType = media::SampleType::forPort(audio.dataType, scaledDoubleCode, media::SampleType::kSound);
   return format;
 }
 
@@ -238,25 +237,25 @@ void convertSamples(const void* input, const AudioFormat& format, AVSampleFormat
   });
 }
 
-AudioTrack::AudioTrack(Muxer& muxer, const AudioFormat& format, const AVCodec* encoder)
-    : format_(format), step_(media::allocateFrame()), frame_(media::allocateFrame()) {
+AudioTrack::AudioTrack(Muxer& muxer, EncodeWorker& worker, const AudioFormat& format,
+                       const AVCodec* encoder)
+    : worker_(worker), format_(format), step_(media::allocateFrame()) {
   std::string name = encoder->name;
   if (!takesSampleRate(encoder, format.sampleRate)) {
     throw media::MediaError("The audio compressor '" + name + "' cannot take " +
-                            std::to_string(format.sampleRate) + " Hz; it takes " +
-                            sampleRates(encoder) + " Hz");
+                     std::to_string(format.sampleRate) + " Hz; it takes " + sampleRates(encoder) +
+                     " Hz");
   }
   if (!takesChannels(encoder, format.channels)) {
     throw media::MediaError("The audio compressor '" + name + "' cannot take " +
-                            std::to_string(format.channels) + " channels");
+                     std::to_string(format.channels) + " channels");
   }
   media::CodecContextPtr codec(avcodec_alloc_context3(encoder));
   if (!codec) throw media::MediaError("Out of memory for an audio encoder");
   codec->sample_fmt = chooseSampleFormat(encoder, format.describedSampleFormat());
   if (!canStore(codec->sample_fmt)) {
     throw media::MediaError("The audio compressor '" + name + "' takes samples as " +
-                            av_get_sample_fmt_name(codec->sample_fmt) +
-                            ", which this writer cannot give");
+                     av_get_sample_fmt_name(codec->sample_fmt) + ", which this writer cannot give");
   }
   if (codec->sample_fmt == format.describedSampleFormat() ||
       codec->sample_fmt == av_get_planar_sample_fmt(format.describedSampleFormat())) {
@@ -279,11 +278,9 @@ AudioTrack::AudioTrack(Muxer& muxer, const AudioFormat& format, const AVCodec* e
   queue_.reset(av_audio_fifo_alloc(codec->sample_fmt, format.channels,
                                    std::max(frameSize_, format.frameLength) * 2));
   if (!queue_) throw media::MediaError("Out of memory for queued audio");
-  for (AVFrame* f : {step_.get(), frame_.get()}) {
-    f->format = codec->sample_fmt;
-    f->sample_rate = codec->sample_rate;
-    media::checkFfmpeg(av_channel_layout_copy(&f->ch_layout, &codec->ch_layout), "Out of memory");
-  }
+  step_->format = codec->sample_fmt;
+  step_->sample_rate = codec->sample_rate;
+  media::checkFfmpeg(av_channel_layout_copy(&step_->ch_layout, &codec->ch_layout), "Out of memory");
   step_->nb_samples = format.frameLength;
   media::checkFfmpeg(av_frame_get_buffer(step_.get(), 0), "Out of memory for audio");
   stream_ = std::make_unique<EncoderStream>(muxer, std::move(codec));
@@ -294,35 +291,36 @@ void AudioTrack::write(const void* buffer) {
   const AVCodecContext& codec = stream_->codec();
   convertSamples(buffer, format_, codec.sample_fmt, codec.bits_per_raw_sample,
                  step_->extended_data);
-  media::checkFfmpeg(
-      av_audio_fifo_write(queue_.get(), reinterpret_cast<void**>(step_->extended_data),
-                          format_.frameLength),
-      "Out of memory for queued audio");
+  media::checkFfmpeg(av_audio_fifo_write(queue_.get(), reinterpret_cast<void**>(step_->extended_data),
+                                  format_.frameLength),
+              "Out of memory for queued audio");
   sendQueued(false);
 }
 
+// Whole encoder frames go to the worker, not steps: a step of sound is often a few hundred
+// samples, too little to be worth the hand-over.
 void AudioTrack::sendQueued(bool all) {
+  const AVCodecContext& codec = stream_->codec();
   for (;;) {
     int queued = av_audio_fifo_size(queue_.get());
     if (queued == 0 || (queued < frameSize_ && !all)) return;
     int count = std::min(queued, frameSize_);
-    av_frame_unref(frame_.get());
-    frame_->format = stream_->codec().sample_fmt;
-    frame_->sample_rate = stream_->codec().sample_rate;
-    media::checkFfmpeg(av_channel_layout_copy(&frame_->ch_layout, &stream_->codec().ch_layout),
-                       "Out of memory");
-    frame_->nb_samples = count;
-    media::checkFfmpeg(av_frame_get_buffer(frame_.get(), 0), "Out of memory for audio");
-    av_audio_fifo_read(queue_.get(), reinterpret_cast<void**>(frame_->extended_data), count);
-    frame_->pts = samples_;
+    std::shared_ptr<AVFrame> frame = media::allocateFrame();
+    frame->format = codec.sample_fmt;
+    frame->sample_rate = codec.sample_rate;
+    media::checkFfmpeg(av_channel_layout_copy(&frame->ch_layout, &codec.ch_layout), "Out of memory");
+    frame->nb_samples = count;
+    media::checkFfmpeg(av_frame_get_buffer(frame.get(), 0), "Out of memory for audio");
+    av_audio_fifo_read(queue_.get(), reinterpret_cast<void**>(frame->extended_data), count);
+    frame->pts = samples_;
     samples_ += count;
-    stream_->send(frame_.get());
+    worker_.post([this, frame] { stream_->send(frame.get()); });
   }
 }
 
 void AudioTrack::finish() {
   sendQueued(true);
-  stream_->send(nullptr);
+  worker_.post([this] { stream_->send(nullptr); });
 }
 
 }  // namespace avwrite

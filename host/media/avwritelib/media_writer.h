@@ -1,7 +1,10 @@
 // One writer instance behind the C entry points: it builds the container, the encoders and the
 // converters from the stream records at create, opens the file at start, writes one step per
 // update, and finishes (flushes every encoder, writes the trailer, names the file) at finish.
-// After any failure it writes nothing more, and the unfinished file is gone.
+// Each update converts its step on the caller's thread and, where an encoder compresses, leaves
+// the encoding and muxing to an EncodeWorker's thread, so a failure of that part comes back from a
+// later update or from finish. After
+// any failure it writes nothing more, and the unfinished file is gone.
 //
 //   MediaWriter writer(settings);  // throws MediaError for settings it cannot write
 //   writer.start();
@@ -16,6 +19,7 @@
 
 #include "audio_track.h"
 #include "container_choice.h"
+#include "encode_worker.h"
 #include "file_sink.h"
 #include "mmrecords.h"
 #include "muxer.h"
@@ -63,6 +67,7 @@ class MediaWriter {
   std::string warning_;
   ContainerChoice container_;
   std::unique_ptr<Muxer> muxer_;
+  std::unique_ptr<EncodeWorker> worker_;  // runs jobs of the tracks and the muxer
   std::optional<VideoFormat> videoFormat_;
   std::unique_ptr<IVideoTrack> videoTrack_;
   std::unique_ptr<AudioTrack> audioTrack_;

@@ -9,7 +9,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include "media/byte_transpose.h"
+#include "byte_transpose.h"
 #endif
 
 extern "C" {
@@ -73,7 +73,7 @@ struct ToByte<bool> {
 #if defined(__SSE2__)
 void transposeTile(const uint8_t* source, size_t sourceStep, uint8_t* target, ptrdiff_t linesize) {
   __m128i lines[16];
-  media::transposeByteTile(source, sourceStep, lines);
+  transposeByteTile(source, sourceStep, lines);
   for (int i = 0; i < 16; ++i) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i * linesize), lines[i]);
   }
@@ -145,7 +145,7 @@ VideoFormat VideoFormat::fromRecord(const VideoInfo& video, uint8_t scaledDouble
   if (video.signalLayout != MM_LAYOUT_ONE_SIGNAL &&
       video.signalLayout != MM_LAYOUT_SEPARATE_SIGNALS) {
     throw media::MediaError("The video signal layout " + std::to_string(video.signalLayout) +
-                            " is neither 1 (one signal) nor 3 (separate colour signals)");
+                     " is neither 1 (one signal) nor 3 (separate colour signals)");
   }
   if (video.numPlanes != 1 && video.numPlanes != 3) {
     throw media::MediaError("A picture has 1 or 3 planes, not " + std::to_string(video.numPlanes));
@@ -162,29 +162,28 @@ VideoFormat VideoFormat::fromRecord(const VideoInfo& video, uint8_t scaledDouble
   format.height = video.planeHeight[0];
   if (format.width <= 0 || format.height <= 0 || format.width > 32768 || format.height > 32768) {
     throw media::MediaError("A picture of " + std::to_string(format.width) + " x " +
-                            std::to_string(format.height) + " samples cannot be written");
+                     std::to_string(format.height) + " samples cannot be written");
   }
   for (int plane = 1; plane < format.planeCount(); ++plane) {
     if (video.planeWidth[plane] != format.planeWidth(plane) ||
         video.planeHeight[plane] != format.height) {
       throw media::MediaError("Plane " + std::to_string(plane) + " of the picture is " +
-                              std::to_string(video.planeWidth[plane]) + " x " +
-                              std::to_string(video.planeHeight[plane]) + ", not " +
-                              std::to_string(format.planeWidth(plane)) + " x " +
-                              std::to_string(format.height));
+                       std::to_string(video.planeWidth[plane]) + " x " +
+                       std::to_string(video.planeHeight[plane]) + ", not " +
+                       std::to_string(format.planeWidth(plane)) + " x " +
+                       std::to_string(format.height));
     }
   }
   if (format.colour == kYCbCr && format.width % 2 != 0) {
     throw media::MediaError("YCbCr 4:2:2 video needs an even picture width, not " +
-                            std::to_string(format.width));
+                     std::to_string(format.width));
   }
   if (video.orientation != 0 && video.orientation != 1) {
     throw media::MediaError("The video orientation " + std::to_string(video.orientation) +
-                            " is neither 0 nor 1");
+                     " is neither 0 nor 1");
   }
   format.rowsArePictureLines = video.orientation == 1;
-  format.sampleType =
-      media::SampleType::forPort(video.dataType, scaledDoubleCode, media::SampleType::kPicture);
+  format.sampleType = media::SampleType::forPort(video.dataType, scaledDoubleCode, media::SampleType::kPicture);
   if (!(video.frameRate > 0.0) || !std::isfinite(video.frameRate)) {
     throw media::MediaError("The video frame rate must be a positive number");
   }
@@ -205,17 +204,21 @@ AVPixelFormat VideoFormat::pixelFormat() const {
 }
 
 VideoConverter::VideoConverter(const VideoFormat& format)
-    : format_(format), picture_(media::allocateFrame()), view_(media::allocateFrame()) {
-  picture_->format = format.pixelFormat();
-  picture_->width = format.width;
-  picture_->height = format.height;
-  media::checkFfmpeg(av_frame_get_buffer(picture_.get(), 0), "Out of memory for a picture");
+    : format_(format),
+      pictures_(format.pixelFormat(), format.width, format.height),
+      picture_(media::allocateFrame()),
+      view_(media::allocateFrame()) {
+  pictures_.fill(*picture_);
 }
 
 const AVFrame* VideoConverter::convert(const std::array<const void*, 3>& buffers) {
   checkBuffers(buffers);
-  // An encoder may still hold the last picture; it then gets a new buffer.
-  media::checkFfmpeg(av_frame_make_writable(picture_.get()), "Out of memory for a picture");
+  // An encoder may still hold the last picture; this one then goes into another buffer, whose
+  // old contents are overwritten anyway.
+  if (!av_frame_is_writable(picture_.get())) {
+    av_frame_unref(picture_.get());
+    pictures_.fill(*picture_);
+  }
   media::withStorage(format_.sampleType.storage, [&](auto zero) {
     using T = decltype(zero);
     ToByte<T> map(format_.sampleType);
@@ -230,8 +233,7 @@ const AVFrame* VideoConverter::convert(const std::array<const void*, 3>& buffers
 }
 
 const AVFrame* VideoConverter::view(const std::array<const void*, 3>& buffers) {
-  if (format_.sampleType.storage != media::Storage::Uint8 || format_.rowsArePictureLines)
-    return nullptr;
+  if (format_.sampleType.storage != Storage::Uint8 || format_.rowsArePictureLines) return nullptr;
   checkBuffers(buffers);
   av_frame_unref(view_.get());
   view_->format = format_.pixelFormat();

@@ -11,8 +11,9 @@
 #include <array>
 
 #include "media/ffmpeg_owners.h"
-#include "media/sample_type.h"
 #include "mmrecords.h"
+#include "picture_pool.h"
+#include "media/sample_type.h"
 
 namespace avwrite {
 
@@ -27,7 +28,7 @@ struct VideoFormat {
   media::SampleType sampleType;
   AVRational frameRate;
 
-  // Checks the record and throws MediaError when it describes no picture this writer can take.
+  // Checks the record and throws media::MediaError when it describes no picture this writer can take.
   static VideoFormat fromRecord(const VideoInfo& video, uint8_t scaledDoubleCode);
   AVPixelFormat pixelFormat() const;  // GBRP, GRAY8 or YUV422P
   int planeCount() const { return colour == kIntensity ? 1 : 3; }
@@ -56,6 +57,7 @@ class VideoConverter {
   int targetPlane(int plane) const;  // of the picture, for a plane of the input
 
   VideoFormat format_;
+  PicturePool pictures_;
   media::FramePtr picture_;
   media::FramePtr view_;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -12,6 +13,11 @@ namespace media {
 namespace {
 
 thread_local char lastLoggedError[512];
+
+// Captures live on several threads at once (an entry call and the writer's encoding thread): the
+// first one in installs the callback, the last one out restores FFmpeg's own.
+std::mutex captureMutex;
+int liveCaptures = 0;
 
 void keepErrors(void* object, int level, const char* format, va_list arguments) {
   if (level > AV_LOG_ERROR) return;
@@ -59,9 +65,13 @@ PacketPtr allocatePacket() {
 
 FfmpegLogCapture::FfmpegLogCapture() {
   lastLoggedError[0] = 0;
-  av_log_set_callback(keepErrors);
+  std::lock_guard<std::mutex> lock(captureMutex);
+  if (liveCaptures++ == 0) av_log_set_callback(keepErrors);
 }
 
-FfmpegLogCapture::~FfmpegLogCapture() { av_log_set_callback(av_log_default_callback); }
+FfmpegLogCapture::~FfmpegLogCapture() {
+  std::lock_guard<std::mutex> lock(captureMutex);
+  if (--liveCaptures == 0) av_log_set_callback(av_log_default_callback);
+}
 
 }  // namespace media

@@ -51,7 +51,8 @@ struct ReaderDialog {
 };
 
 // The dialog that plays file with the defaults above, its file information from the host function
-// mediainfo. Throws quarix::HostError with mediainfo's error (a missing or unreadable file).
+// mediainfo, which the host must offer (quarix::media::registerMediainfo). Throws
+// quarix::HostError with mediainfo's error (a missing or unreadable file).
 ReaderDialog readerDialogFor(quarix::Host& host, const std::string& file);
 
 // What the block will be for the dialog: its output ports, its sample time in seconds, and each

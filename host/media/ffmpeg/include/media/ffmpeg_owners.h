@@ -95,8 +95,9 @@ FramePtr allocateFrame();
 PacketPtr allocatePacket();
 
 // While one exists, FFmpeg's log lines are kept (the last error on this thread) instead of being
-// printed: the library speaks only through its error buffer. Destroying it puts FFmpeg's own
-// printing back, so nothing points into this library once it is unloaded.
+// printed: the library speaks only through its error buffer. Captures may overlap on several
+// threads; destroying the last one puts FFmpeg's own printing back, so nothing points into this
+// library once it is unloaded.
 class FfmpegLogCapture {
  public:
   FfmpegLogCapture();
