@@ -9,7 +9,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include "byte_transpose.h"
+#include "media/byte_transpose.h"
 #endif
 
 extern "C" {
