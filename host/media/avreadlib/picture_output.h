@@ -7,7 +7,7 @@
 //
 //   PictureFormat format = PictureFormat::fromRecord(video, colourFormat, scaledDoubleCode);
 //   PictureOutput output(format);
-//   output.show(*decodedFrame);                 // converted once
+//   output.show(*decodedFrame);                 // converted once, or held for 8-bit RGB
 //   output.write({video0, video1, video2});     // every step
 #pragma once
 
@@ -15,8 +15,11 @@
 #include <cstdint>
 #include <vector>
 
+#include <optional>
+
 #include "ffmpeg_owners.h"
 #include "mmrecords.h"
+#include "rgb_bands.h"
 #include "sample_type.h"
 
 namespace avread {
@@ -54,7 +57,8 @@ class PictureOutput {
   void write(const std::array<void*, 3>& buffers) const;
 
  private:
-  void writeBytes(const std::array<void*, 3>& buffers) const;  // uint8 outputs
+  void writeRgbBytes(const std::array<void*, 3>& buffers) const;    // uint8 RGB outputs
+  void writePlaneBytes(const std::array<void*, 3>& buffers) const;  // uint8 intensity and YCbCr
   // Where plane `plane` of the outputs begins, for elements of that size.
   void* outputPlane(const std::array<void*, 3>& buffers, int plane, size_t elementSize) const;
   void writePackedLines(void* buffer) const;  // RGB pixels side by side
@@ -62,6 +66,8 @@ class PictureOutput {
   PictureFormat format_;
   avwrite::FramePtr picture_;
   avwrite::SwsContextPtr scaler_;
+  // 8-bit RGB outputs: frames that suit it are held and converted band by band into the outputs.
+  std::optional<RgbBands> bands_;
   std::vector<uint8_t> levels_;  // the output element of each 8-bit sample, 256 elements
   bool shown_ = false;
 };
