@@ -10,7 +10,6 @@
 #if defined(__SSE2__)
 #include "byte_transpose.h"
 #endif
-#include "rgb_deinterleave.h"
 
 namespace avread {
 namespace {
@@ -33,7 +32,7 @@ void copyColumns(const uint8_t* source, int linesize, int components, int begin,
   }
 }
 
-#if defined(__SSE2__) && defined(AVREAD_SSSE3_SPLIT)
+#if defined(__SSE2__)
 #define AVREAD_TILE_TRANSPOSE 1
 
 void storeColumns(const __m128i* lines, uint8_t* plane, int x, int y, ColumnRows rows) {
@@ -57,23 +56,25 @@ int transposePlaneStrip(const uint8_t* source, int linesize, int x, int lines, C
   return done;
 }
 
-// Packed RGB24, 16 pixels from x, in whole tiles: each tile's lines split into components, then
-// transposed. Returns the lines done.
-__attribute__((target("ssse3"))) int transposeRgbStrip(const uint8_t* source, int linesize, int x,
-                                                       int lines, ColumnRows rows,
-                                                       const std::array<uint8_t*, 3>& planes) {
+// Packed RGB24, 16 pixels from x, in whole tiles. The 16 lines of 48 bytes are transposed as three
+// byte tiles: byte j of every line then holds component j % 3 of pixel j / 3, a piece of a picture
+// column of that plane, so the split into components costs nothing. Stored plane by plane, which
+// the processor's store buffers take faster. Returns the lines done.
+int transposeRgbStrip(const uint8_t* source, int linesize, int x, int lines, ColumnRows rows,
+                      const std::array<uint8_t*, 3>& planes) {
   const int done = lines & ~15;
-  __m128i tiles[3][16];
+  __m128i bytes[48];
   for (int y = 0; y < done; y += 16) {
-#pragma GCC unroll 16
-    for (int line = 0; line < 16; ++line) {
-      __m128i components[3];
-      splitSixteenPixels(source + static_cast<ptrdiff_t>(y + line) * linesize + 3 * x, components);
-      for (int c = 0; c < 3; ++c) tiles[c][line] = components[c];
+    for (int third = 0; third < 3; ++third) {
+      avwrite::transposeByteTile(source + static_cast<ptrdiff_t>(y) * linesize + 3 * x + 16 * third,
+                                 static_cast<size_t>(linesize), bytes + 16 * third);
     }
     for (int c = 0; c < 3; ++c) {
-      avwrite::transposeLoadedByteTile(tiles[c]);
-      storeColumns(tiles[c], planes[c], x, y, rows);
+      for (int i = 0; i < 16; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(
+                             planes[c] + static_cast<size_t>(x + i) * rows.height + rows.top + y),
+                         bytes[3 * i + c]);
+      }
     }
   }
   return done;
@@ -86,7 +87,6 @@ int transposeStrips(const uint8_t* source, int linesize, int components, int beg
                     int lines, ColumnRows rows, const std::array<uint8_t*, 3>& planes) {
   int x = begin;
 #if defined(AVREAD_TILE_TRANSPOSE)
-  if (components == 3 && !hasSsse3()) return x;
   for (; x + 16 <= end; x += 16) {
     const int done = components == 3
                          ? transposeRgbStrip(source, linesize, x, lines, rows, planes)
