@@ -24,24 +24,8 @@ namespace fragment = dspshared::systemmessagefragment;
 
 namespace {
 
-// Dialog parameters, by index.
-enum Parameter : int {
-  kFileName = 0,
-  kVideoCompressor = 1,
-  kOrientation = 2,
-  kAudioCompressor = 3,
-  kStreams = 4,
-  kImageSignal = 5,
-  kFileType = 6,
-  kAudioDataType = 7,
-  kColourFormat = 8,
-  kPluginPath = 9,
-  kConverterPath = 10,
-  kFilterPath = 11,
-  kVideoQuality = 12,
-  kCompressionFactor = 13,
-  kParameterCount = 14,
-};
+// Dialog parameters by index (writer_settings.h).
+using enum avsink::Parameter;
 
 // Work vectors, numbered as the code generator numbers them.
 using SUtil::kAudioInfoWork;
@@ -253,7 +237,7 @@ bool prepareStart(SysObjAdaptorBlock* S, const avsink::WriterSettings& settings,
       break;
   }
 
-  if (settings.fileType == MM_FILE_FLAC &&
+  if (settings.type()->samplesUpTo24Bits &&
       !avsink::isFlacSampleTypeSupported(in.audioDataType, *audio)) {
     dspError(S, msg::dataTypeUnsupportedFlac());
     return false;
@@ -323,12 +307,12 @@ QX_BLOCK_CALLBACK void mdlCheckParameters(SysObjAdaptorBlock* S) {
     dspError(S, msg::filterPathNonChar());
     return;
   }
-  if (settings.fileType == MM_FILE_MPEG4 && settings.streams == avsink::kVideoOnly &&
+  if (settings.type()->videoQuality && settings.streams == avsink::kVideoOnly &&
       !checkValueLimits(S, kVideoQuality, dspParamCheckerID::WithinLimits, 0.0, 100.0, 100,
                         fragment::mapBlkVideoQuality())) {
     return;
   }
-  if (settings.fileType == MM_FILE_MJ2000 &&
+  if (settings.type()->compressionFactor &&
       !checkValueLimits(S, kCompressionFactor, dspParamCheckerID::AtLeastLower, 1.0, 0.0, 0,
                         fragment::mapBlkCompressionFactor())) {
     return;
@@ -430,7 +414,9 @@ QX_BLOCK_CALLBACK void mdlSetInputPortDimensionInfo(SysObjAdaptorBlock* S, int p
       dspError(S, msg::audioInNotVecOrMat());
       return;
     }
-    if (settings.fileType == MM_FILE_MPEG4 && info->numDims == 2 && info->dims[1] > 2) {
+    const media::WriterFileType* type = settings.type();
+    if (type != nullptr && type->maxChannels > 0 && info->numDims == 2 &&
+        info->dims[1] > type->maxChannels) {
       dspError(S, msg::mpeg4TooManyOutputChannels());
       return;
     }

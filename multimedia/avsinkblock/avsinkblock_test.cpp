@@ -21,6 +21,7 @@
 #include "quarix/sim/simulation.h"
 #include "quarix/testing.h"
 #include "test_media.h"
+#include "writer_dialog.h"
 
 namespace {
 
@@ -35,38 +36,7 @@ using quarix::testing::scalar;
 using quarix::testing::text;
 
 // The writer's fourteen dialog parameters, with the values most tests keep.
-struct Writer {
-  std::string file;
-  std::string videoCompressor = "None (uncompressed)";
-  double orientation = 2;
-  std::string audioCompressor = "None (uncompressed)";
-  std::string streams = "Video and audio";
-  double imageSignal = 1;
-  std::string fileType = "AVI";
-  std::string audioDataType = "inherit";
-  std::string colourFormat = "RGB";
-  std::string pluginPath = "plugins", converterPath = "converters", filterPath = "filters";
-  double videoQuality = 75, compressionFactor = 1;
-
-  std::vector<Value> parameters() const {
-    std::vector<Value> p;
-    p.push_back(text(file));
-    p.push_back(text(videoCompressor));
-    p.push_back(scalar(orientation));
-    p.push_back(text(audioCompressor));
-    p.push_back(text(streams));
-    p.push_back(scalar(imageSignal));
-    p.push_back(text(fileType));
-    p.push_back(text(audioDataType));
-    p.push_back(text(colourFormat));
-    p.push_back(text(pluginPath));
-    p.push_back(text(converterPath));
-    p.push_back(text(filterPath));
-    p.push_back(scalar(videoQuality));
-    p.push_back(scalar(compressionFactor));
-    return p;
-  }
-};
+using Writer = avsink::WriterDialog;
 
 NamedParameters pattern(int rows, int columns, double rate, const std::string& colour = "rgb",
                         const std::string& type = "uint8") {
@@ -186,11 +156,11 @@ std::vector<double> recordedInt16(const vqArray* recorded) {
 
 TEST_F(WriterBlockTest, AnUncompressedAviHoldsEveryPictureAndSample) {
   Writer writer;
-  writer.file = folder_.file("clip.avi");
+  writer.fileName = folder_.file("clip.avi");
   const RunResult result =
       quarix::sim::run(model(writer, pattern(48, 64, 10), tone(8000, 2, 800, "int16"), 5));
   ASSERT_TRUE(result.ok()) << summary(result);
-  const MediaReadback file = readMedia(writer.file);
+  const MediaReadback file = readMedia(writer.fileName);
   ASSERT_EQ(file.error, "");
   EXPECT_EQ(file.container, "avi");
   EXPECT_EQ(file.video.codec, "rawvideo");
@@ -221,12 +191,12 @@ TEST_F(WriterBlockTest, LosslessAudioFilesGiveBackEverySample) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fileType);
     Writer writer;
-    writer.file = folder_.file(c.name);
+    writer.fileName = folder_.file(c.name);
     writer.fileType = c.fileType;
     writer.streams = "Video only";  // an audio-only file type writes its audio all the same
     const RunResult result = quarix::sim::run(model(writer, {}, tone(8000, 2, 400, "int16"), 4));
     ASSERT_TRUE(result.ok()) << summary(result);
-    const MediaReadback file = readMedia(writer.file);
+    const MediaReadback file = readMedia(writer.fileName);
     ASSERT_EQ(file.error, "");
     EXPECT_EQ(file.container, c.container);
     EXPECT_FALSE(file.video.present);
@@ -239,13 +209,13 @@ TEST_F(WriterBlockTest, LosslessAudioFilesGiveBackEverySample) {
 
 TEST_F(WriterBlockTest, AnMpeg4FileIsH264AndAacWithinItsQuality) {
   Writer writer;
-  writer.file = folder_.file("clip.MP4");
+  writer.fileName = folder_.file("clip.MP4");
   writer.fileType = "MPEG4";
   writer.videoQuality = 100;
   const RunResult result =
       quarix::sim::run(model(writer, pattern(48, 64, 10), tone(8000, 1, 800, "double"), 10));
   ASSERT_TRUE(result.ok()) << summary(result);
-  const MediaReadback file = readMedia(writer.file);
+  const MediaReadback file = readMedia(writer.fileName);
   ASSERT_EQ(file.error, "");
   EXPECT_EQ(file.video.codec, "h264");
   EXPECT_EQ(file.audio.codec, "aac");
@@ -265,29 +235,29 @@ TEST_F(WriterBlockTest, AnMpeg4FileIsH264AndAacWithinItsQuality) {
 
 TEST_F(WriterBlockTest, M4aWarnsAndIsWrittenAsMpeg4WithItsChecks) {
   Writer writer;
-  writer.file = folder_.file("sound.m4a");
+  writer.fileName = folder_.file("sound.m4a");
   writer.fileType = "m4a";
   writer.streams = "Audio only";
   RunResult result = quarix::sim::run(model(writer, {}, tone(8000, 2, 800, "double"), 3));
   ASSERT_TRUE(result.ok()) << summary(result);
   EXPECT_TRUE(warned(result, "dspshared:system:m4aChangedToMpeg4"));
-  const MediaReadback file = readMedia(writer.file);
+  const MediaReadback file = readMedia(writer.fileName);
   ASSERT_EQ(file.error, "");
   EXPECT_EQ(file.audio.codec, "aac");
   EXPECT_FALSE(file.video.present);
 
   // MPEG4's channel limit holds for M4A as well.
-  writer.file = folder_.file("three.m4a");
+  writer.fileName = folder_.file("three.m4a");
   result = quarix::sim::run(model(writer, {}, tone(8000, 3, 800, "double"), 3));
   EXPECT_EQ(errorId(result), "dspshared:system:mpeg4TooManyOutputChannels");
   // And so does the video-and-audio extension rule.
   writer.streams = "Video and audio";
-  writer.file = folder_.file("both.m4a");
+  writer.fileName = folder_.file("both.m4a");
   result = quarix::sim::run(model(writer, pattern(16, 16, 10), tone(8000, 2, 800, "double"), 3));
   EXPECT_EQ(errorId(result), "dspshared:system:fileNameExtensionMismatch");
   // And the video-quality limits of a video-only file.
   writer.streams = "Video only";
-  writer.file = folder_.file("pictures.m4v");
+  writer.fileName = folder_.file("pictures.m4v");
   writer.videoQuality = 101;
   result = quarix::sim::run(model(writer, pattern(16, 16, 10), {}, 3));
   EXPECT_EQ(errorId(result), "Quarix:sim:invalidParameterValue");
@@ -295,7 +265,7 @@ TEST_F(WriterBlockTest, M4aWarnsAndIsWrittenAsMpeg4WithItsChecks) {
   writer.videoQuality = 100;
   result = quarix::sim::run(model(writer, pattern(16, 16, 10), {}, 3));
   ASSERT_TRUE(result.ok()) << summary(result);
-  EXPECT_EQ(readMedia(writer.file).video.codec, "h264");
+  EXPECT_EQ(readMedia(writer.fileName).video.codec, "h264");
 }
 
 TEST_F(WriterBlockTest, ParameterChecksInTheirOrder) {
@@ -332,7 +302,7 @@ TEST_F(WriterBlockTest, ParameterChecksInTheirOrder) {
          w.fileType = "MPEG4";
          w.streams = "Video only";
          w.videoQuality = 101;
-         w.file += ".mp4";
+         w.fileName += ".mp4";
        },
        "Quarix:sim:invalidParameterValue"},
       {"MJ2000 compression factor 0.5",
@@ -345,7 +315,7 @@ TEST_F(WriterBlockTest, ParameterChecksInTheirOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Writer writer;
-    writer.file = folder_.file("checked");
+    writer.fileName = folder_.file("checked");
     c.change(writer);
     const RunResult result = quarix::sim::run(model(writer, pattern(16, 16, 10), {}, 2));
     ASSERT_FALSE(result.ok());
@@ -357,7 +327,7 @@ TEST_F(WriterBlockTest, ParameterChecksInTheirOrder) {
 
 TEST_F(WriterBlockTest, TheVideoQualityIsNotCheckedForMpeg4WithVideoAndAudio) {
   Writer writer;
-  writer.file = folder_.file("clip.mp4");
+  writer.fileName = folder_.file("clip.mp4");
   writer.fileType = "MPEG4";
   writer.videoQuality = 500;
   const RunResult result =
@@ -387,7 +357,7 @@ TEST_F(WriterBlockTest, TrueDoublesOverridesAreRefused) {
   for (auto setting : {sysobj::DTO_TRUE_DOUBLES, sysobj::DTO_TRUE_SINGLES}) {
     SCOPED_TRACE(setting);
     Writer writer;
-    writer.file = folder_.file("clip.avi");
+    writer.fileName = folder_.file("clip.avi");
     Model m = model(writer, pattern(16, 16, 10), {}, 1);
     m.dataTypeOverride = setting;
     const RunResult result = quarix::sim::run(m);
@@ -422,7 +392,7 @@ TEST_F(WriterBlockTest, PortCountsForEachImageSignalAndColourFormat) {
                                     << ", " << c.colourFormat);
     for (int extra = 0; extra < 2; ++extra) {
       Writer writer;
-      writer.file = folder_.file("ports");
+      writer.fileName = folder_.file("ports");
       writer.fileType = c.fileType;
       writer.streams = c.streams;
       writer.imageSignal = c.imageSignal;
@@ -470,7 +440,7 @@ TEST_F(WriterBlockTest, YCbCrLumaAndChromaSizesTravelBothWays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Writer writer;
-    writer.file = folder_.file("planes.avi");
+    writer.fileName = folder_.file("planes.avi");
     writer.streams = "Video only";
     writer.colourFormat = "YCbCr 4:2:2";
     Model m;
@@ -486,7 +456,7 @@ TEST_F(WriterBlockTest, YCbCrLumaAndChromaSizesTravelBothWays) {
   }
   // An odd luma width cannot be halved.
   Writer writer;
-  writer.file = folder_.file("odd.avi");
+  writer.fileName = folder_.file("odd.avi");
   writer.streams = "Video only";
   writer.colourFormat = "YCbCr 4:2:2";
   Model m;
@@ -517,7 +487,7 @@ TEST_F(WriterBlockTest, AudioAloneKeepsTheAudioRulesWhateverTheImageSettings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Writer writer;
-    writer.file = folder_.file(c.name);
+    writer.fileName = folder_.file(c.name);
     writer.fileType = c.fileType;
     writer.streams = "Audio only";
     writer.imageSignal = c.imageSignal;
@@ -530,7 +500,7 @@ TEST_F(WriterBlockTest, AudioAloneKeepsTheAudioRulesWhateverTheImageSettings) {
     const RunResult result = quarix::sim::run(m);
     ASSERT_EQ(errorId(result), c.identifier) << summary(result);
     if (!result.ok()) continue;
-    const MediaReadback file = readMedia(writer.file);
+    const MediaReadback file = readMedia(writer.fileName);
     ASSERT_EQ(file.error, "");
     EXPECT_FALSE(file.video.present);
     EXPECT_EQ(file.audio.channels, c.channels);
@@ -540,7 +510,7 @@ TEST_F(WriterBlockTest, AudioAloneKeepsTheAudioRulesWhateverTheImageSettings) {
 
 TEST_F(WriterBlockTest, AYCbCrFileFromThePatternsPlanes) {
   Writer writer;
-  writer.file = folder_.file("planes.avi");
+  writer.fileName = folder_.file("planes.avi");
   writer.streams = "Video only";
   writer.colourFormat = "YCbCr 4:2:2";
   Model m;
@@ -550,7 +520,7 @@ TEST_F(WriterBlockTest, AYCbCrFileFromThePatternsPlanes) {
   m.steps = 3;
   const RunResult result = quarix::sim::run(m);
   ASSERT_TRUE(result.ok()) << summary(result);
-  const MediaReadback file = readMedia(writer.file);
+  const MediaReadback file = readMedia(writer.fileName);
   ASSERT_EQ(file.error, "");
   EXPECT_EQ(file.video.pixelFormat, "yuyv422");
   EXPECT_EQ(file.video.width, 64);
@@ -591,7 +561,7 @@ TEST_F(WriterBlockTest, YCbCrPlanesOfEitherOrientationGiveTheSamePicture) {
   for (const double orientation : {1.0, 2.0}) {
     SCOPED_TRACE(orientation);
     Writer writer;
-    writer.file = folder_.file("orientation" + std::to_string(int(orientation)) + ".avi");
+    writer.fileName = folder_.file("orientation" + std::to_string(int(orientation)) + ".avi");
     writer.streams = "Video only";
     writer.colourFormat = "YCbCr 4:2:2";
     writer.orientation = orientation;
@@ -606,7 +576,7 @@ TEST_F(WriterBlockTest, YCbCrPlanesOfEitherOrientationGiveTheSamePicture) {
     m.steps = 2;
     const RunResult result = quarix::sim::run(m);
     ASSERT_TRUE(result.ok()) << summary(result);
-    const auto decoded = quarix::testing::runProgram("ffmpeg -v error -i '" + writer.file +
+    const auto decoded = quarix::testing::runProgram("ffmpeg -v error -i '" + writer.fileName +
                                                      "' -f rawvideo -pix_fmt yuyv422 -");
     ASSERT_EQ(decoded.status, 0) << decoded.err;
     EXPECT_EQ(decoded.out, expected + expected);
@@ -638,7 +608,7 @@ TEST_F(WriterBlockTest, WholeFixedPointSoundIsWrittenAsItsIntegers) {
     source.emplace_back("sampleTime", scalar(0.0005));
     source.emplace_back("dataType", text(c.dataType));
     Writer writer;
-    writer.file = folder_.file(std::string("sound") + c.dataType + ".wav");
+    writer.fileName = folder_.file(std::string("sound") + c.dataType + ".wav");
     writer.fileType = "WAV";
     Model m;
     m.addBlock("writer", "avsinkblock", writer.parameters());
@@ -647,9 +617,9 @@ TEST_F(WriterBlockTest, WholeFixedPointSoundIsWrittenAsItsIntegers) {
     m.steps = 2;
     const RunResult result = quarix::sim::run(m);
     ASSERT_TRUE(result.ok()) << summary(result);
-    EXPECT_EQ(quarix::testing::probeStream(writer.file, "a:0").at("codec_name"), "pcm_s16le");
+    EXPECT_EQ(quarix::testing::probeStream(writer.fileName, "a:0").at("codec_name"), "pcm_s16le");
     const auto decoded =
-        quarix::testing::runProgram("ffmpeg -v error -i '" + writer.file + "' -f s16le -");
+        quarix::testing::runProgram("ffmpeg -v error -i '" + writer.fileName + "' -f s16le -");
     ASSERT_EQ(decoded.status, 0) << decoded.err;
     EXPECT_EQ(decoded.out, std::string(reinterpret_cast<const char*>(values.data()),
                                        values.size() * sizeof(int16_t)));
@@ -658,26 +628,26 @@ TEST_F(WriterBlockTest, WholeFixedPointSoundIsWrittenAsItsIntegers) {
 
 TEST_F(WriterBlockTest, TwoSecondsPerFrameWarnsAndWritesHalfAFramePerSecond) {
   Writer writer;
-  writer.file = folder_.file("slow.avi");
+  writer.fileName = folder_.file("slow.avi");
   writer.streams = "Video only";
   const RunResult result = quarix::sim::run(model(writer, pattern(16, 16, 0.5), {}, 2));
   ASSERT_TRUE(result.ok()) << summary(result);
   EXPECT_TRUE(warned(result, "dspshared:system:videoRateTooLow"));
-  const MediaReadback file = readMedia(writer.file);
+  const MediaReadback file = readMedia(writer.fileName);
   ASSERT_EQ(file.error, "");
   EXPECT_DOUBLE_EQ(file.video.frameRate, 0.5);
   EXPECT_EQ(file.video.rgb.size(), 2u);
-  EXPECT_EQ(quarix::testing::probeStream(writer.file, "v:0").at("r_frame_rate"), "1/2");
+  EXPECT_EQ(quarix::testing::probeStream(writer.fileName, "v:0").at("r_frame_rate"), "1/2");
 }
 
 TEST_F(WriterBlockTest, TheSampleRateAndChannelsComeFromTheFrameShape) {
   // 441 rows of 3 channels every 0.1 s: 4410 Hz.
   Writer writer;
-  writer.file = folder_.file("shape.wav");
+  writer.fileName = folder_.file("shape.wav");
   writer.fileType = "WAV";
   const RunResult result = quarix::sim::run(model(writer, {}, tone(4410, 3, 441, "int16"), 3));
   ASSERT_TRUE(result.ok()) << summary(result);
-  const MediaReadback file = readMedia(writer.file);
+  const MediaReadback file = readMedia(writer.fileName);
   ASSERT_EQ(file.error, "");
   EXPECT_EQ(file.audio.sampleRate, 4410);
   EXPECT_EQ(file.audio.channels, 3);
@@ -694,7 +664,7 @@ TEST_F(WriterBlockTest, InputsAtDifferentRatesAreRefusedNamingBothRates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Writer writer;
-    writer.file = folder_.file("rates.avi");
+    writer.fileName = folder_.file("rates.avi");
     Model m = model(writer, pattern(16, 16, 25), tone(44100, 2, 882, "int16"), 10);
     if (c.audioLineFirst) std::swap(m.lines[0], m.lines[2]);
     const RunResult result = quarix::sim::run(m);
@@ -702,7 +672,7 @@ TEST_F(WriterBlockTest, InputsAtDifferentRatesAreRefusedNamingBothRates) {
     EXPECT_EQ(result.error->block, "writer");
     EXPECT_NE(result.error->text.find("0.04 s"), std::string::npos) << result.error->text;
     EXPECT_NE(result.error->text.find("0.02 s"), std::string::npos) << result.error->text;
-    EXPECT_FALSE(std::filesystem::exists(writer.file));
+    EXPECT_FALSE(std::filesystem::exists(writer.fileName));
   }
 }
 
@@ -724,7 +694,7 @@ TEST_F(WriterBlockTest, AudioSampleTypesOfTheFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Writer writer;
-    writer.file = folder_.file(c.name);
+    writer.fileName = folder_.file(c.name);
     writer.fileType = c.fileType;
     writer.streams = "Audio only";
     writer.audioCompressor = c.compressor;
@@ -732,7 +702,7 @@ TEST_F(WriterBlockTest, AudioSampleTypesOfTheFile) {
     const RunResult result =
         quarix::sim::run(model(writer, {}, tone(8000, 1, 800, c.inputType), 2));
     ASSERT_TRUE(result.ok()) << summary(result);
-    const MediaReadback file = readMedia(writer.file);
+    const MediaReadback file = readMedia(writer.fileName);
     ASSERT_EQ(file.error, "");
     EXPECT_EQ(file.audio.sampleFormat, c.sampleFormat);
     EXPECT_EQ(file.audio.samples.size(), 1600u);
@@ -762,21 +732,21 @@ TEST_F(WriterBlockTest, StartRefusesWhatTheFileCannotHold) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Writer writer;
-    writer.file = folder_.file(c.name);
+    writer.fileName = folder_.file(c.name);
     writer.fileType = c.fileType;
     writer.audioDataType = c.audioDataType;
     const RunResult result =
         quarix::sim::run(model(writer, {}, tone(8000, 1, 800, c.inputType), 2));
     EXPECT_EQ(errorId(result), c.identifier) << summary(result);
     if (std::string(c.identifier) != "ok") {
-      EXPECT_FALSE(std::filesystem::exists(writer.file));
+      EXPECT_FALSE(std::filesystem::exists(writer.fileName));
     }
   }
 }
 
 TEST_F(WriterBlockTest, TheSameFileFromTwoBlocksIsRefusedAndFreeAfterTheRun) {
   Writer writer;
-  writer.file = folder_.file("shared.avi");
+  writer.fileName = folder_.file("shared.avi");
   writer.streams = "Video only";
   Model m = model(writer, pattern(16, 16, 10), {}, 2);
   m.addBlock("second", "avsinkblock", writer.parameters());
@@ -788,7 +758,7 @@ TEST_F(WriterBlockTest, TheSameFileFromTwoBlocksIsRefusedAndFreeAfterTheRun) {
   // Both blocks terminated: the name is free for the next run.
   const RunResult again = quarix::sim::run(model(writer, pattern(16, 16, 10), {}, 2));
   EXPECT_TRUE(again.ok()) << summary(again);
-  EXPECT_EQ(readMedia(writer.file).video.rgb.size(), 2u);
+  EXPECT_EQ(readMedia(writer.fileName).video.rgb.size(), 2u);
 }
 
 // Each state a failed start leaves (nothing made yet, the name listed, the library loaded without
@@ -818,47 +788,47 @@ TEST_F(WriterBlockTest, EveryFailedStartEndsCleanlyAndFreesTheName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Writer writer;
-    writer.file = folder_.file(c.name);
+    writer.fileName = folder_.file(c.name);
     writer.streams = c.audio ? "Audio only" : "Video only";
     c.change(writer);
     const RunResult failed =
         quarix::sim::run(c.audio ? model(writer, {}, tone(8000, 1, 800, "double"), 2)
                                  : model(writer, pattern(16, 16, 10), {}, 2));
     EXPECT_EQ(errorId(failed), c.identifier) << summary(failed);
-    EXPECT_FALSE(std::filesystem::exists(writer.file));
+    EXPECT_FALSE(std::filesystem::exists(writer.fileName));
 
     // An AVI takes any name: the same name written again, now in a folder that exists.
-    std::filesystem::create_directories(std::filesystem::path(writer.file).parent_path());
+    std::filesystem::create_directories(std::filesystem::path(writer.fileName).parent_path());
     Writer again;
-    again.file = writer.file;
+    again.fileName = writer.fileName;
     again.streams = "Video only";
     const RunResult next = quarix::sim::run(model(again, pattern(16, 16, 10), {}, 2));
     ASSERT_TRUE(next.ok()) << summary(next);
-    EXPECT_EQ(readMedia(again.file).video.rgb.size(), 2u);
-    std::filesystem::remove(again.file);
+    EXPECT_EQ(readMedia(again.fileName).video.rgb.size(), 2u);
+    std::filesystem::remove(again.fileName);
   }
 
   // A writer already started when a later block fails: it ends, and its name is free again.
   Writer first;
-  first.file = folder_.file("first.avi");
+  first.fileName = folder_.file("first.avi");
   first.streams = "Video only";
   Writer second = first;
-  second.file = folder_.file("second.avi");
+  second.fileName = folder_.file("second.avi");
   second.videoCompressor = "no such compressor";
   Model m = model(first, pattern(16, 16, 10), {}, 2);
   m.addBlock("second", "avsinkblock", second.parameters());
   m.connect("pattern", 0, "second", 0);
   const RunResult failed = quarix::sim::run(m);
   EXPECT_EQ(errorId(failed), "dspshared:system:libCreateAvWriteLib") << summary(failed);
-  EXPECT_FALSE(std::filesystem::exists(second.file));
+  EXPECT_FALSE(std::filesystem::exists(second.fileName));
   const RunResult next = quarix::sim::run(model(first, pattern(16, 16, 10), {}, 2));
   ASSERT_TRUE(next.ok()) << summary(next);
-  EXPECT_EQ(readMedia(first.file).video.rgb.size(), 2u);
+  EXPECT_EQ(readMedia(first.fileName).video.rgb.size(), 2u);
 }
 
 TEST_F(WriterBlockTest, AMissingFolderIsAClearErrorAtStart) {
   Writer writer;
-  writer.file = folder_.file("missing/clip.avi");
+  writer.fileName = folder_.file("missing/clip.avi");
   const RunResult result =
       quarix::sim::run(model(writer, pattern(16, 16, 10), tone(8000, 1, 800, "int16"), 2));
   ASSERT_FALSE(result.ok());
@@ -906,7 +876,7 @@ TEST_F(WriterBlockTest, TheInputDataTypesEachPortTakes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Writer writer;
-    writer.file = folder_.file(c.audio ? "types.wav" : "types.avi");
+    writer.fileName = folder_.file(c.audio ? "types.wav" : "types.avi");
     writer.fileType = c.audio ? "WAV" : "AVI";
     writer.streams = c.audio ? "Audio only" : "Video only";
     writer.colourFormat = "Intensity";
@@ -922,7 +892,7 @@ TEST_F(WriterBlockTest, TheInputDataTypesEachPortTakes) {
     const RunResult result = quarix::sim::run(m);
     ASSERT_EQ(errorId(result), c.identifier) << summary(result);
     if (!result.ok() || !c.audio) continue;
-    const MediaReadback file = readMedia(writer.file);
+    const MediaReadback file = readMedia(writer.fileName);
     ASSERT_EQ(file.error, "");
     EXPECT_EQ(file.audio.sampleRate, 8000);
     ASSERT_EQ(file.audio.samples.size(), 1600u);
@@ -939,7 +909,7 @@ TEST_F(WriterBlockTest, TheInputDataTypesEachPortTakes) {
 
 TEST_F(WriterBlockTest, AnInterruptedRunLeavesAPlayableFileOfTheStepsRun) {
   Writer writer;
-  writer.file = folder_.file("interrupted.avi");
+  writer.fileName = folder_.file("interrupted.avi");
   const Model m = model(writer, pattern(16, 16, 10), tone(8000, 1, 800, "int16"), 1000);
   quarix::sim::RunOptions options;
   options.onProgress = [](long long, long long) { quarix::setInterruptPending(true); };
@@ -948,7 +918,7 @@ TEST_F(WriterBlockTest, AnInterruptedRunLeavesAPlayableFileOfTheStepsRun) {
   ASSERT_TRUE(result.ok()) << summary(result);
   ASSERT_TRUE(result.interrupted);
   ASSERT_LT(result.stepsRun, 1000);
-  const MediaReadback file = readMedia(writer.file);
+  const MediaReadback file = readMedia(writer.fileName);
   ASSERT_EQ(file.error, "");
   EXPECT_EQ(file.video.rgb.size(), static_cast<size_t>(result.stepsRun));
   EXPECT_EQ(file.audio.samples.size(), static_cast<size_t>(result.stepsRun) * 800);
@@ -957,7 +927,7 @@ TEST_F(WriterBlockTest, AnInterruptedRunLeavesAPlayableFileOfTheStepsRun) {
 
 TEST_F(WriterBlockTest, ADiagramUpdateOrAGeneratingRunWritesNothing) {
   Writer writer;
-  writer.file = folder_.file("never.avi");
+  writer.fileName = folder_.file("never.avi");
   for (int variant = 0; variant < 2; ++variant) {
     SCOPED_TRACE(variant);
     Model m = model(writer, pattern(16, 16, 10), {}, 2);
@@ -972,7 +942,7 @@ TEST_F(WriterBlockTest, ADiagramUpdateOrAGeneratingRunWritesNothing) {
 // without the first) writes no file, and says so; one that is fed says nothing of the kind.
 TEST_F(WriterBlockTest, AWriterNothingFeedsWarnsThatItWritesNoFile) {
   Writer writer;
-  writer.file = folder_.file("fed.avi");
+  writer.fileName = folder_.file("fed.avi");
   writer.streams = "Video only";
   writer.imageSignal = 2;
   const struct {
@@ -995,7 +965,7 @@ TEST_F(WriterBlockTest, AWriterNothingFeedsWarnsThatItWritesNoFile) {
     ASSERT_TRUE(result.ok()) << summary(result);
     EXPECT_EQ(warned(result, "dspshared:system:nothingToWrite"), !c.written);
     EXPECT_EQ(folder_.entries().size(), c.written ? 1u : 0u);
-    std::filesystem::remove(writer.file);
+    std::filesystem::remove(writer.fileName);
   }
 }
 
@@ -1004,8 +974,8 @@ TEST_F(WriterBlockTest, AWriterNothingFeedsWarnsThatItWritesNoFile) {
 // file of the name stays as it was, alone in the folder.
 TEST_F(WriterBlockTest, AFileThatCannotBeFinishedIsTheRunsError) {
   Writer writer;
-  writer.file = folder_.file("clip.avi");
-  std::ofstream(writer.file) << "the older file";
+  writer.fileName = folder_.file("clip.avi");
+  std::ofstream(writer.fileName) << "the older file";
   const Model m = model(writer, pattern(16, 16, 10), tone(8000, 1, 800, "int16"), 5);
   const std::string outcome = avwrite::testing::inChild([&] {
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
@@ -1015,12 +985,12 @@ TEST_F(WriterBlockTest, AFileThatCannotBeFinishedIsTheRunsError) {
   });
   EXPECT_EQ(outcome.rfind("writer: dspshared:system:libTerminateAvWriteLib: The media writer could "
                           "not finish the file: Could not write '" +
-                              writer.file + "': File too large",
+                              writer.fileName + "': File too large",
                           0),
             0u)
       << outcome;
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"clip.avi"});
-  std::ifstream in(writer.file);
+  std::ifstream in(writer.fileName);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the older file");
 }
 

@@ -4,33 +4,56 @@
 #include <cstring>
 #include <filesystem>
 
+#include "fl/ascii.h"
+
 namespace avsink {
+
+namespace {
+
+bool fitsStreams(media::ExtensionStreams streams, const WriterSettings& settings) {
+  const bool video = settings.writesVideo(), audio = settings.writesAudio();
+  switch (streams) {
+    case media::ExtensionStreams::kAudioAlone:
+      return audio && !video;
+    case media::ExtensionStreams::kVideoAlone:
+      return video && !audio;
+    case media::ExtensionStreams::kAny:
+      break;
+  }
+  return true;
+}
+
+bool checksName(media::NamingRule rule, bool hasAudioCompressor) {
+  switch (rule) {
+    case media::NamingRule::kAnyName:
+      return false;
+    case media::NamingRule::kUnlessAudioCompressor:
+      return !hasAudioCompressor;
+    case media::NamingRule::kExtension:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
 
 FileNameCheck checkFileName(const std::string& fileName, const WriterSettings& settings,
                             bool hasAudioCompressor) {
-  const int type = settings.fileType;
-  if (type < MM_FILE_AVI || type > MM_FILE_MJ2000) return FileNameCheck::kFileTypeInvalid;
-  if (type == MM_FILE_AVI || type == MM_FILE_WMV || type == MM_FILE_WMA ||
-      (type == MM_FILE_WAV && hasAudioCompressor)) {
-    return FileNameCheck::kOk;
-  }
+  const media::WriterFileType* type = settings.type();
+  if (type == nullptr) return FileNameCheck::kFileTypeInvalid;
+  if (!checksName(type->naming, hasAudioCompressor)) return FileNameCheck::kOk;
   // From the last dot of the last component, so that ".flac" has the extension "flac".
   const std::string name = std::filesystem::path(fileName).filename().string();
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos) return FileNameCheck::kNoExtension;
   const std::string_view extension = std::string_view(name).substr(dot + 1);
-  bool fits = false;
-  if (type == MM_FILE_OGG) {
-    fits = equalsIgnoringCase(extension, "ogg") || equalsIgnoringCase(extension, "oga");
-  } else if (type == MM_FILE_MPEG4) {
-    const bool video = settings.writesVideo(), audio = settings.writesAudio();
-    fits = equalsIgnoringCase(extension, "mp4") ||
-           (audio && !video && equalsIgnoringCase(extension, "m4a")) ||
-           (video && !audio && equalsIgnoringCase(extension, "m4v"));
-  } else {
-    fits = equalsIgnoringCase(extension, expectedExtension(type));
+  for (const media::WriterExtension& allowed : type->namedExtensions()) {
+    if (fl::ascii::equalIgnoringCase(extension, allowed.text) &&
+        fitsStreams(allowed.streams, settings)) {
+      return FileNameCheck::kOk;
+    }
   }
-  return fits ? FileNameCheck::kOk : FileNameCheck::kExtensionMismatch;
+  return FileNameCheck::kExtensionMismatch;
 }
 
 namespace {
@@ -41,8 +64,8 @@ bool isFloatType(int dataType) {
   return dataType == MM_DTYPE_DOUBLE || dataType == MM_DTYPE_SINGLE;
 }
 
-// The nearest type a compressed WAV file takes.
-int compressedWavType(int dataType) {
+// The nearest type a compressed file takes (WAV's codecs).
+int compressedType(int dataType) {
   switch (dataType) {
     case MM_DTYPE_DOUBLE:
     case MM_DTYPE_SINGLE:
@@ -58,27 +81,43 @@ int compressedWavType(int dataType) {
   }
 }
 
+bool soundThroughPlugin(media::SoundPlugin plugin, bool compressed) {
+  switch (plugin) {
+    case media::SoundPlugin::kAlways:
+      return true;
+    case media::SoundPlugin::kWhenUncompressed:
+      return !compressed;
+    case media::SoundPlugin::kNever:
+      break;
+  }
+  return false;
+}
+
+// The row of the settings' type; for an unknown code, which the block refuses before it fills
+// records, a row of the input's samples with no plug-in.
+const media::WriterFileType& rowOf(const WriterSettings& settings) {
+  static constexpr media::WriterFileType kUnknown{};
+  const media::WriterFileType* type = settings.type();
+  return type != nullptr ? *type : kUnknown;
+}
+
 void fillAudio(const RecordInputs& in, AudioInfo& audio, VideoInfo& video) {
-  const WriterSettings& s = in.settings;
+  const media::WriterFileType& type = rowOf(in.settings);
   audio.hasAudio = 1;
   audio.frameLength = rowsOf(in.audio.dims);
   audio.numChannels = columnsOf(in.audio.dims);
   audio.sampleRate = audio.frameLength / in.sampleTime;
   audio.dataType = in.audio.dataType;
-  const bool wav = s.fileType == MM_FILE_WAV, flac = s.fileType == MM_FILE_FLAC;
   const bool inherit = in.audioDataType == kInheritAudioType;
-  const bool native = (wav && in.audioCompressor == nullptr) || flac || s.fileType == MM_FILE_OGG ||
-                      s.fileType == MM_FILE_MPEG4;
+  const bool native = soundThroughPlugin(type.soundPlugin, in.audioCompressor != nullptr);
+  if (native) video.useMMPlugin = 1;
   int fileType = in.audio.dataType;
-  if (native) {
-    video.useMMPlugin = 1;
-    if ((wav || flac) && !inherit) fileType = in.audioDataType;
-  } else if (wav && !inherit) {
-    fileType = compressedWavType(in.audioDataType);
+  if (type.sound == media::SoundSamples::kChosen && !inherit) {
+    fileType = native ? in.audioDataType : compressedType(in.audioDataType);
   }
   audio.bitsPerSample = 8 * mmDataTypeByteSize(fileType);
   audio.isFloat = isFloatType(fileType) ? 1 : 0;
-  if (s.fileType == MM_FILE_AVI || s.fileType == MM_FILE_WMV || s.fileType == MM_FILE_WMA) {
+  if (type.sound == media::SoundSamples::kInputAtMost16) {
     audio.bitsPerSample = std::min(audio.bitsPerSample, 16);
     audio.isFloat = 0;
   }
@@ -97,7 +136,7 @@ void fillVideo(const RecordInputs& in, VideoInfo& video) {
   const int width = video.orientation == 1 ? columns : rows;
   const int height = video.orientation == 1 ? rows : columns;
   video.numPlanes = !separate && in.video.dims.size() == 2 ? 1 : 3;
-  video.useMMPlugin = s.fileType == MM_FILE_MPEG4 || s.fileType == MM_FILE_MJ2000 ? 1 : 0;
+  video.useMMPlugin = rowOf(s).videoPlugin ? 1 : 0;
   const bool ycbcr = s.colourFormat == kYCbCr422;
   if (ycbcr) {
     std::memcpy(video.fourcc, "YUY2", 4);

@@ -50,6 +50,21 @@ TEST(FileNameCheckTest, TheExtensionRulesOfEachFileType) {
   }
 }
 
+// Every extension of the type table passes for its type with the streams it allows.
+TEST(FileNameCheckTest, EveryExtensionOfTheTableFitsItsType) {
+  for (const media::WriterFileType& type : media::kWriterFileTypes) {
+    for (const media::WriterExtension& extension : type.namedExtensions()) {
+      SCOPED_TRACE(std::string(type.name) + " ." + extension.text);
+      int streams = kVideoAndAudio;
+      if (extension.streams == media::ExtensionStreams::kAudioAlone) streams = kAudioOnly;
+      if (extension.streams == media::ExtensionStreams::kVideoAlone) streams = kVideoOnly;
+      const WriterSettings settings{type.code, streams, kOneSignal, kRgb};
+      EXPECT_EQ(checkFileName(std::string("clip.") + extension.text, settings, false),
+                FileNameCheck::kOk);
+    }
+  }
+}
+
 RecordInputs videoAndAudio(int fileType) {
   RecordInputs in;
   in.settings = {fileType, kVideoAndAudio, kOneSignal, kRgb};

@@ -1,9 +1,7 @@
 #include "writer_dialog.h"
 
-#include <array>
 #include <filesystem>
 #include <string_view>
-#include <utility>
 
 #include "fl/ascii.h"
 
@@ -15,24 +13,36 @@ quarix::Value text(const std::string& value) {
 }
 quarix::Value number(double value) { return quarix::Value(vqCreateDoubleScalar(value)); }
 
+// The type's extension that the file name ends with (in any letter case), or null.
+const media::WriterExtension* extensionOf(const media::WriterFileType& type,
+                                          const std::string& fileName) {
+  const std::string extension = std::filesystem::path(fileName).extension().string();
+  if (extension.empty()) return nullptr;
+  for (const media::WriterExtension& named : type.namedExtensions()) {
+    if (fl::ascii::equalIgnoringCase(std::string_view(extension).substr(1), named.text))
+      return &named;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::vector<quarix::Value> WriterDialog::parameters() const {
-  std::vector<quarix::Value> p;
-  p.push_back(text(fileName));
-  p.push_back(text(videoCompressor));
-  p.push_back(number(orientation));
-  p.push_back(text(audioCompressor));
-  p.push_back(text(streams));
-  p.push_back(number(imageSignal));
-  p.push_back(text(fileType));
-  p.push_back(text(audioDataType));
-  p.push_back(text(colourFormat));
-  p.push_back(text(pluginPath));
-  p.push_back(text(converterPath));
-  p.push_back(text(filterPath));
-  p.push_back(number(videoQuality));
-  p.push_back(number(compressionFactor));
+  std::vector<quarix::Value> p(kParameterCount);
+  p[kFileName] = text(fileName);
+  p[kVideoCompressor] = text(videoCompressor);
+  p[kOrientation] = number(orientation);
+  p[kAudioCompressor] = text(audioCompressor);
+  p[kStreams] = text(streams);
+  p[kImageSignal] = number(imageSignal);
+  p[kFileType] = text(fileType);
+  p[kAudioDataType] = text(audioDataType);
+  p[kColourFormat] = text(colourFormat);
+  p[kPluginPath] = text(pluginPath);
+  p[kConverterPath] = text(converterPath);
+  p[kFilterPath] = text(filterPath);
+  p[kVideoQuality] = number(videoQuality);
+  p[kCompressionFactor] = number(compressionFactor);
   return p;
 }
 
@@ -52,32 +62,23 @@ WriterSettings addWriter(quarix::sim::Model& model, const std::string& name,
 }
 
 std::string fileTypeForName(const std::string& fileName) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kTypes = {{
-      {".avi", "AVI"},
-      {".wav", "WAV"},
-      {".wmv", "WMV"},
-      {".wma", "WMA"},
-      {".flac", "FLAC"},
-      {".ogg", "OGG"},
-      {".oga", "OGG"},
-      {".mp4", "MPEG4"},
-      {".m4a", "MPEG4"},
-      {".m4v", "MPEG4"},
-      {".mj2", "MJ2000"},
-  }};
-  const std::string extension = std::filesystem::path(fileName).extension().string();
-  for (const auto& [name, type] : kTypes) {
-    if (equalsIgnoringCase(extension, name)) return std::string(type);
+  for (const media::WriterFileType& type : media::kWriterFileTypes) {
+    if (extensionOf(type, fileName) != nullptr) return type.name;
   }
   return "";
 }
 
 std::string fileTypeForTyped(const std::string& typed) {
   // M4A is a name of MPEG4 files holding sound alone, so it is taken as the extension.
-  if (fileTypeCode(typed) != 0 && !isM4a(typed)) {
-    return fl::ascii::upperCase(typed);
-  }
+  if (fileTypeCode(typed) != 0 && !isM4a(typed))
+    return media::writerFileType(fileTypeCode(typed))->name;
   return fileTypeForName("file" + (typed.starts_with('.') ? typed : "." + typed));
+}
+
+media::ExtensionStreams streamsOfName(const std::string& fileType, const std::string& fileName) {
+  const media::WriterFileType* type = media::writerFileType(fileTypeCode(fileType));
+  const media::WriterExtension* named = type ? extensionOf(*type, fileName) : nullptr;
+  return named != nullptr ? named->streams : media::ExtensionStreams::kAny;
 }
 
 }  // namespace avsink

@@ -28,7 +28,7 @@ struct WriterDialog {
   std::string audioCompressor = "None (uncompressed)";
   std::string streams = "Video and audio";  // "Video only", "Audio only"
   int imageSignal = kOneSignal;
-  std::string fileType = "AVI";           // "WAV", "WMV", "WMA", "FLAC", "OGG", "MPEG4", "MJ2000"
+  std::string fileType = "AVI";           // a name of media/writer_file_types.h
   std::string audioDataType = "inherit";  // "uint8", "int16", "int24", "int32", "single", ...
   std::string colourFormat = "RGB";       // "YCbCr 4:2:2", anything else intensity
   std::string pluginPath = "plugins";
@@ -54,5 +54,8 @@ std::string fileTypeForName(const std::string& fileName);
 // The file type a user typed, as a type name or as an extension, in any case ("mpeg4", "mp4",
 // ".M4A": "MPEG4"), or "" when it names none.
 std::string fileTypeForTyped(const std::string& typed);
+// What a file name's extension says of the streams a file of the type holds: sound alone for
+// MPEG4's ".m4a", pictures alone for its ".m4v", any for other names and unknown types.
+media::ExtensionStreams streamsOfName(const std::string& fileType, const std::string& fileName);
 
 }  // namespace avsink

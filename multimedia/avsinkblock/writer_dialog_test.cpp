@@ -24,6 +24,41 @@ TEST(WriterDialogTest, FileTypesForNames) {
   for (const auto& c : cases) EXPECT_EQ(fileTypeForName(c.name), c.type) << c.name;
 }
 
+// Each row's name, alias and extensions, as a dialog and qx --type take them.
+TEST(WriterDialogTest, EveryTypeOfTheTableByNameAndByExtension) {
+  for (const media::WriterFileType& type : media::kWriterFileTypes) {
+    SCOPED_TRACE(type.name);
+    EXPECT_EQ(fileTypeCode(type.name), type.code);
+    EXPECT_EQ(fileTypeForTyped(type.name), type.name);
+    if (type.alias != nullptr) {
+      EXPECT_EQ(fileTypeCode(type.alias), type.code);
+    }
+    for (const media::WriterExtension& extension : type.namedExtensions()) {
+      SCOPED_TRACE(extension.text);
+      EXPECT_EQ(fileTypeForName(std::string("clip.") + extension.text), type.name);
+      EXPECT_EQ(fileTypeForTyped(extension.text), type.name);
+      EXPECT_EQ(fileTypeForTyped(std::string(".") + extension.text), type.name);
+    }
+  }
+}
+
+TEST(WriterDialogTest, NamesSayWhichStreamsTheFileHolds) {
+  using enum media::ExtensionStreams;
+  const struct {
+    const char* type;
+    const char* name;
+    media::ExtensionStreams streams;
+  } cases[] = {
+      {"MPEG4", "clip.M4A", kAudioAlone}, {"mpeg4", "clip.m4v", kVideoAlone},
+      {"MPEG4", "clip.mp4", kAny},        {"MPEG4", "m4a", kAny},
+      {"FLAC", "sound.m4a", kAny},        {"MKV", "clip.m4a", kAny},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.name);
+    EXPECT_EQ(streamsOfName(c.type, c.name), c.streams);
+  }
+}
+
 TEST(WriterDialogTest, SettingsNumberThePorts) {
   const struct {
     const char* type;

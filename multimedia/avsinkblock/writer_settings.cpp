@@ -3,50 +3,35 @@
 #include <array>
 #include <utility>
 
+#include "fl/ascii.h"
 #include "mmrecords.h"
 
 namespace avsink {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 int fileTypeCode(std::string_view text) {
-  static constexpr std::array<std::pair<std::string_view, int>, 9> kTypes = {{
-      {"AVI", MM_FILE_AVI},
-      {"WAV", MM_FILE_WAV},
-      {"WMV", MM_FILE_WMV},
-      {"WMA", MM_FILE_WMA},
-      {"FLAC", MM_FILE_FLAC},
-      {"OGG", MM_FILE_OGG},
-      {"MPEG4", MM_FILE_MPEG4},
-      {"MJ2000", MM_FILE_MJ2000},
-      {"M4A", MM_FILE_MPEG4},
-  }};
-  for (const auto& [name, code] : kTypes) {
-    if (equalsIgnoringCase(text, name)) return code;
+  for (const media::WriterFileType& type : media::kWriterFileTypes) {
+    if (fl::ascii::equalIgnoringCase(text, type.name)) return type.code;
+    if (type.alias != nullptr && fl::ascii::equalIgnoringCase(text, type.alias)) return type.code;
   }
   return 0;
 }
 
-bool isM4a(std::string_view text) { return equalsIgnoringCase(text, "M4A"); }
+bool isM4a(std::string_view text) {
+  const media::WriterFileType* mpeg4 = media::writerFileType(MM_FILE_MPEG4);
+  return fl::ascii::equalIgnoringCase(text, mpeg4->alias);
+}
 
 int streamsCode(std::string_view text) {
-  if (equalsIgnoringCase(text, "Video and audio")) return kVideoAndAudio;
-  if (equalsIgnoringCase(text, "Video only")) return kVideoOnly;
-  if (equalsIgnoringCase(text, "Audio only")) return kAudioOnly;
+  if (fl::ascii::equalIgnoringCase(text, "Video and audio")) return kVideoAndAudio;
+  if (fl::ascii::equalIgnoringCase(text, "Video only")) return kVideoOnly;
+  if (fl::ascii::equalIgnoringCase(text, "Audio only")) return kAudioOnly;
   return kInvalidStreams;
 }
 
 int colourFormatCode(std::string_view text, int fileType) {
   if (WriterSettings{fileType}.isAudioOnlyFileType()) return kIntensity;
-  if (equalsIgnoringCase(text, "RGB")) return kRgb;
-  if (equalsIgnoringCase(text, "YCbCr 4:2:2")) return kYCbCr422;
+  if (fl::ascii::equalIgnoringCase(text, "RGB")) return kRgb;
+  if (fl::ascii::equalIgnoringCase(text, "YCbCr 4:2:2")) return kYCbCr422;
   return kIntensity;
 }
 
@@ -68,20 +53,18 @@ std::optional<int> audioDataTypeCode(std::string_view text) {
       {"Determine from input data type", kInheritAudioType},
   }};
   for (const auto& [name, code] : kTypes) {
-    if (equalsIgnoringCase(text, name)) return code;
+    if (fl::ascii::equalIgnoringCase(text, name)) return code;
   }
   return std::nullopt;
 }
 
-std::string expectedExtension(int fileType) {
-  static constexpr std::array<std::string_view, 9> kExtensions = {
-      "", "avi", "wav", "wmv", "wma", "flac", "ogg", "mp4", "mj2"};
-  return fileType >= 1 && fileType <= 8 ? std::string(kExtensions[fileType]) : std::string();
+const media::WriterFileType* WriterSettings::type() const {
+  return media::writerFileType(fileType);
 }
 
 bool WriterSettings::isAudioOnlyFileType() const {
-  return fileType == MM_FILE_WAV || fileType == MM_FILE_WMA || fileType == MM_FILE_FLAC ||
-         fileType == MM_FILE_OGG;
+  const media::WriterFileType* row = type();
+  return row != nullptr && !row->takesVideo();
 }
 
 bool WriterSettings::writesVideo() const {

@@ -1,5 +1,6 @@
-// The writer block's dialog settings as codes, and what follows from them: which streams it
-// writes, whether colours come as separate signals, and how its input ports are numbered.
+// The writer block's dialog parameters by index, its settings as codes, and what follows from them:
+// which streams it writes, whether colours come as separate signals, and how its input ports are
+// numbered.
 //
 //   WriterSettings settings;
 //   settings.fileType = fileTypeCode("mpeg4");   // MPEG4 (7); "M4A" gives 7 as well
@@ -16,19 +17,42 @@
 #include <string>
 #include <string_view>
 
+#include "media/writer_file_types.h"
+
 namespace avsink {
 
-// Streams to write (dialog parameter 5).
+// Dialog parameters, by 0-based index.
+enum Parameter : int {
+  kFileName = 0,
+  kVideoCompressor = 1,
+  kOrientation = 2,
+  kAudioCompressor = 3,
+  kStreams = 4,
+  kImageSignal = 5,
+  kFileType = 6,
+  kAudioDataType = 7,
+  kColourFormat = 8,
+  kPluginPath = 9,
+  kConverterPath = 10,
+  kFilterPath = 11,
+  kVideoQuality = 12,
+  kCompressionFactor = 13,
+  kParameterCount = 14,
+};
+
+// Streams to write (kStreams).
 enum Streams : int { kVideoAndAudio = 1, kVideoOnly = 2, kAudioOnly = 3, kInvalidStreams = 4 };
-// Image signal (dialog parameter 6).
+// Image signal (kImageSignal).
 enum ImageSignal : int { kOneSignal = 1, kSeparateSignals = 2 };
-// Colour format (dialog parameter 9).
+// Colour format (kColourFormat).
 enum ColourFormat : int { kIntensity = 0, kRgb = 1, kYCbCr422 = 3 };
 // The audio data type code meaning "the input's own type".
 inline constexpr int kInheritAudioType = 8;
 
-// The file type code, 1 (AVI) to 8 (MJ2000); "M4A" is 7 (MPEG4); 0 for any other text.
+// The code of a file type's name or alias (media/writer_file_types.h), in any letter case:
+// "M4A" is MPEG4's; 0 for any other text.
 int fileTypeCode(std::string_view text);
+// The text is MPEG4's alias, which names a file of sound alone.
 bool isM4a(std::string_view text);
 // 1 to 3, or 4 for any other text.
 int streamsCode(std::string_view text);
@@ -36,10 +60,6 @@ int streamsCode(std::string_view text);
 int colourFormatCode(std::string_view text, int fileType);
 // A simulator data type id (9: 24-bit integers, 8: inherit), or nullopt for an unknown text.
 std::optional<int> audioDataTypeCode(std::string_view text);
-// The extension a file type is written with ("avi", ..., "mj2"); empty for an unknown code.
-std::string expectedExtension(int fileType);
-// Texts compare equal ignoring ASCII letter case, over their whole length.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 struct WriterSettings {
   int fileType = 0;
@@ -47,6 +67,8 @@ struct WriterSettings {
   int imageSignal = kOneSignal;
   int colourFormat = kRgb;
 
+  // The file type's row; null for an unknown code.
+  const media::WriterFileType* type() const;
   bool isAudioOnlyFileType() const;
   bool writesVideo() const;
   bool writesAudio() const;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "file_information.h"
-#include "fl/ascii.h"
+#include "media/writer_file_types.h"
 #include "reader_settings.h"
 #include "registry.h"
 #include "replacing_file.h"
@@ -56,15 +56,13 @@ int integerBits(const std::string& readerType) {
 
 // The widest integer samples a file type holds as they are, or 0 where a codec reshapes them.
 int widestSamples(const std::string& fileType) {
-  if (fileType == "WAV") return 64;
-  if (fileType == "FLAC") return 24;
-  if (fileType == "AVI") return 16;
-  return 0;
+  return media::writerFileTypeNamed(fileType)->exactSampleBits;
 }
 
-// FLAC holds 8, 16 and 24-bit samples: wider ones are written with 24 bits.
+// A type of 8, 16 and 24-bit samples only (FLAC) takes wider ones as 24 bits.
 std::string writerAudioType(const std::string& fileType, const std::string& readerType) {
-  if (fileType != "FLAC" || readerType == "uint8" || readerType == "int16") return "inherit";
+  const bool upTo24Bits = media::writerFileTypeNamed(fileType)->samplesUpTo24Bits;
+  if (!upTo24Bits || readerType == "uint8" || readerType == "int16") return "inherit";
   return "int24";
 }
 
@@ -110,11 +108,10 @@ TranscodePlan planTranscode(quarix::Host& host, const TranscodeRequest& request)
   writer.fileType = type;
   const bool typeTakesVideo = !writer.settings().isAudioOnlyFileType();
   // An MPEG4 file named .m4a (or typed m4a) holds audio alone, one named .m4v video alone.
-  const std::string extension =
-      fl::ascii::upperCase(std::filesystem::path(request.output).extension().string());
+  const media::ExtensionStreams named = avsink::streamsOfName(type, request.output);
   const bool soundName =
-      type == "MPEG4" && (extension == ".M4A" || avsink::isM4a(request.fileType));
-  const bool pictureName = type == "MPEG4" && extension == ".M4V";
+      named == media::ExtensionStreams::kAudioAlone || avsink::isM4a(request.fileType);
+  const bool pictureName = named == media::ExtensionStreams::kVideoAlone;
   if (request.streams == TranscodeStreams::kVideoOnly && (!typeTakesVideo || soundName)) {
     throw host_errors::transcode::noVideoInType(soundName ? "M4A" : type);
   }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "media/writer_file_types.h"
 #include "media_files.h"
 #include "quarix/testing.h"
 
@@ -45,6 +46,28 @@ TEST_F(WriteTestMediaCommandTest, TypesAreTakenAsPeopleTypeThemAndWavIsSixteenBi
     const auto audio = probeStream(file(c.file), "a:0");
     EXPECT_EQ(video.empty() ? "" : video.at("codec_name"), c.videoCodec);
     EXPECT_EQ(audio.empty() ? "" : audio.at("codec_name"), c.audioCodec);
+  }
+}
+
+// Every row of the type table, under each of its extensions: a file of the row's container that
+// holds the streams the row and the extension allow.
+TEST_F(WriteTestMediaCommandTest, EveryFileTypeIsWrittenUnderEachOfItsExtensions) {
+  for (const media::WriterFileType& type : media::kWriterFileTypes) {
+    for (const media::WriterExtension& extension : type.namedExtensions()) {
+      const std::string name = std::string("clip.") + extension.text;
+      SCOPED_TRACE(std::string(type.name) + " as " + name);
+      const auto run = writeTestMedia(name + " --seconds 0.1 --size 32x24");
+      ASSERT_EQ(run.status, 0) << run.err;
+      const auto format = quarix::testing::runProgram(
+          "ffprobe -v error -show_entries format=format_name -of csv=p=0 " +
+          shellQuoted(file(name).string()));
+      EXPECT_NE(format.out.find(type.muxer), std::string::npos) << format.out;
+      const bool video =
+          type.takesVideo() && extension.streams != media::ExtensionStreams::kAudioAlone;
+      const bool audio = extension.streams != media::ExtensionStreams::kVideoAlone;
+      EXPECT_EQ(!probeStream(file(name), "v:0").empty(), video);
+      EXPECT_EQ(!probeStream(file(name), "a:0").empty(), audio);
+    }
   }
 }
 

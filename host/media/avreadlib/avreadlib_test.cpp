@@ -717,5 +717,191 @@ TEST(AvreadlibRoundTrip, SoundOfAnotherRateIsResampledWithAWarning) {
   EXPECT_EQ(flags, "00010");
 }
 
+// Files other programs make: a short clip in every container the ffmpeg tool writes with a video
+// codec it is usually found with (B-frames, edit lists, stamps that start late, rates in
+// milliseconds or in 90 kHz), each played one step a frame: every frame the tool decodes is shown
+// once, in order, on its own step, with the end of file on the last.
+TEST(AvreadlibFfmpegFiles, EveryVideoContainerTheToolWritesPlaysEveryFrameOnceInOrder) {
+  quarix::testing::MediaFolder folder;
+  const int width = 64, height = 48;
+  const struct {
+    const char* name;
+    const char* codec;
+  } clips[] = {
+      {"h264.mp4", "-c:v libx264 -bf 2"},
+      {"hevc.mp4", "-c:v libx265 -tag:v hvc1"},
+      {"h264.mov", "-c:v libx264 -bf 2"},
+      {"prores.mov", "-c:v prores"},
+      {"mjpeg.mov", "-c:v mjpeg -q:v 2"},
+      {"h264.mkv", "-c:v libx264 -bf 2"},
+      {"vp9.mkv", "-c:v libvpx-vp9 -crf 10"},
+      {"mpeg4.avi", "-c:v mpeg4 -q:v 2 -bf 2"},
+      {"mjpeg.avi", "-c:v mjpeg -q:v 2"},
+      {"h264.ts", "-c:v libx264 -bf 2"},
+      {"mpeg2.ts", "-c:v mpeg2video -q:v 2"},
+      {"mpeg2.mpg", "-c:v mpeg2video -q:v 2 -bf 2"},
+      {"mpeg1.mpg", "-c:v mpeg1video -q:v 2"},
+      {"theora.ogv", "-c:v libtheora -q:v 8"},
+      {"ffv1.nut", "-c:v ffv1"},
+      {"mpeg4.3gp", "-c:v mpeg4 -q:v 2"},
+      {"wmv2.wmv", "-c:v wmv2 -q:v 2"},
+      {"vp8.ivf", "-c:v libvpx -crf 4 -b:v 2M"},
+      {"y4m.y4m", "-pix_fmt yuv420p"},
+      {"mpeg2.mxf", "-c:v mpeg2video -q:v 2"},
+      {"h263.3g2", "-c:v h263 -q:v 2 -s 128x96"},
+      {"huffyuv.mkv", "-c:v huffyuv"},
+  };
+  for (const auto& clip : clips) {
+    SCOPED_TRACE(clip.name);
+    const bool h263 = std::string(clip.name).starts_with("h263");
+    const int w = h263 ? 128 : width, h = h263 ? 96 : height;
+    const auto file = folder.make(
+        clip.name, "-f lavfi -i \"nullsrc=s=" + std::to_string(w) + "x" + std::to_string(h) +
+                       ":r=25,geq=lum='mod(N*53+X*4\\,256)':cb='mod(N*29+Y*3\\,256)'"
+                       ":cr=128\" -frames:v 30 " +
+                       clip.codec);
+    const std::vector<std::string> decoded =
+        quarix::testing::decodedRgbFrames(folder, "clip.rgb", file, w, h);
+    ASSERT_EQ(decoded.size(), 30u);
+    expectEveryFrameOnItsStep(file.string(), probedRate(25), w, h, decoded);
+  }
+}
+
+// Sound in every container the ffmpeg tool writes with a codec it is usually found with (encoder
+// delay and padding, planar and packed samples, frames of every length): the reader gives every
+// sample the tool's own decoding gives, in order, then silence.
+TEST(AvreadlibFfmpegFiles, EveryAudioContainerTheToolWritesGivesTheToolsSamples) {
+  quarix::testing::MediaFolder folder;
+  const struct {
+    const char* name;
+    const char* codec;
+    int rate;
+  } clips[] = {
+      {"pcm.wav", "-c:a pcm_s16le", 44100},
+      {"pcm.w64", "-c:a pcm_s24le", 44100},
+      {"pcm.aiff", "-c:a pcm_s16be", 44100},
+      {"pcm.au", "-c:a pcm_s16be", 44100},
+      {"pcm.caf", "-c:a pcm_s16le", 44100},
+      {"flac.flac", "-c:a flac", 44100},
+      {"flac.mka", "-c:a flac", 44100},
+      {"alac.m4a", "-c:a alac", 44100},
+      {"aac.m4a", "-c:a aac -b:a 128k", 44100},
+      {"aac.adts", "-c:a aac -f adts", 44100},
+      {"mp3.mp3", "-c:a libmp3lame -q:a 2", 44100},
+      {"mp2.mp2", "-c:a mp2", 44100},
+      {"vorbis.ogg", "-c:a libvorbis", 44100},
+      {"opus.opus", "-c:a libopus", 48000},
+      {"ac3.ac3", "-c:a ac3", 48000},
+      {"wma.wma", "-c:a wmav2", 44100},
+      {"aac.mp4", "-c:a aac", 48000},
+      {"ac3.mkv", "-c:a ac3", 48000},
+      {"mp2.ts", "-c:a mp2", 48000},
+  };
+  for (const auto& clip : clips) {
+    SCOPED_TRACE(clip.name);
+    const auto file = folder.make(
+        clip.name, "-f lavfi -i \"sine=frequency=440:sample_rate=" + std::to_string(clip.rate) +
+                       ":duration=0.7\" " + clip.codec);
+    const std::vector<float> decoded = decodedSamples(folder, file);
+    ASSERT_GT(decoded.size(), clip.rate / 2u);
+    const int frameLength = clip.rate / 50;
+    ReaderRun run(file.string(), audioRecord(clip.rate, 1, 32, true, frameLength, MM_DTYPE_SINGLE),
+                  VideoInfo{});
+    ASSERT_EQ(run.error(), "");
+    const SoundPlay play = playSound(run, frameLength, 100);
+    EXPECT_EQ(play.error, "");
+    EXPECT_EQ(play.steps, static_cast<int>((decoded.size() + frameLength - 1) / frameLength));
+    expectSamplesThenSilence(play.samples, decoded);
+  }
+}
+
+// Pictures and sound together, as the ffmpeg tool writes them in the containers that carry both,
+// each stream starting when its stamps say (an encoder's delay, an offset the maker chose): step k
+// stands for k steps after the earlier start; it shows the picture a player shows then (the first
+// one until its time) and carries the sound of that time, silence before the sound starts, every
+// sample the tool decodes in order; the end of file comes once, with the last of both.
+TEST(AvreadlibFfmpegFiles, PicturesAndSoundKeepTheirTimesInEveryContainer) {
+  quarix::testing::MediaFolder folder;
+  const int width = 64, height = 48, frames = 25, rate = 48000, frameLength = rate / 25;
+  const double step = 1.0 / 25;
+  const struct {
+    const char* name;
+    const char* codecs;
+    const char* pictureOffset;
+    const char* soundOffset;
+  } clips[] = {
+      {"av.mp4", "-c:v libx264 -bf 2 -c:a aac", "0", "0"},
+      {"av.mov", "-c:v libx264 -c:a pcm_s16le", "0", "0"},
+      {"av.mkv", "-c:v libx264 -bf 2 -c:a flac", "0", "0"},
+      {"av.webm", "-c:v libvpx -crf 4 -b:v 2M -c:a libopus", "0", "0"},
+      {"av.avi", "-c:v mpeg4 -q:v 2 -c:a pcm_s16le", "0", "0"},
+      {"av.ts", "-c:v mpeg2video -q:v 2 -c:a mp2", "0", "0"},
+      {"av.flv", "-c:v flv -q:v 2 -c:a libmp3lame", "0", "0"},
+      {"av.ogv", "-c:v libtheora -q:v 8 -c:a libvorbis", "0", "0"},
+      {"av.wmv", "-c:v wmv2 -q:v 2 -c:a wmav2", "0", "0"},
+      {"av.nut", "-c:v ffv1 -c:a pcm_s16le", "0", "0"},
+      {"late_sound.mp4", "-c:v libx264 -c:a aac", "0", "0.5"},
+      {"late_sound.mkv", "-c:v libx264 -c:a pcm_s16le", "0", "0.3"},
+      {"late_pictures.mkv", "-c:v libx264 -c:a flac", "0.2", "0"},
+      {"late_pictures.ts", "-c:v libx264 -c:a mp2", "0.3", "0"},
+  };
+  for (const auto& clip : clips) {
+    SCOPED_TRACE(clip.name);
+    const auto file = folder.make(
+        clip.name,
+        std::string("-itsoffset ") + clip.pictureOffset +
+            " -f lavfi -i \"nullsrc=s=64x48:r=25:d=1,geq=lum='mod(N*53+X*4\\,256)':cb=128:cr=128\""
+            " -itsoffset " +
+            clip.soundOffset + " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 " +
+            clip.codecs);
+    const std::vector<std::string> decoded =
+        quarix::testing::decodedRgbFrames(folder, "clip.rgb", file, width, height);
+    ASSERT_EQ(decoded.size(), static_cast<size_t>(frames));
+    const std::vector<double> pictureTimes = quarix::testing::frameTimes(file, "v");
+    const std::vector<double> soundTimes = quarix::testing::frameTimes(file, "a");
+    ASSERT_EQ(pictureTimes.size(), static_cast<size_t>(frames));
+    ASSERT_FALSE(soundTimes.empty());
+    const double start = std::min(pictureTimes[0], soundTimes[0]);
+    // The sound a player gives from the start: silence, then every sample the tool decodes.
+    std::vector<float> sound(std::lround((soundTimes[0] - start) * rate), 0.0f);
+    const std::vector<float> samples = decodedSamples(folder, file);
+    sound.insert(sound.end(), samples.begin(), samples.end());
+
+    ReaderRun run(file.string(), audioRecord(rate, 1, 32, true, frameLength, MM_DTYPE_SINGLE),
+                  videoRecord(width, height, MM_DTYPE_UINT8, 1, 1, probedRate(25)));
+    ASSERT_EQ(run.error(), "");
+    std::vector<float> heard;
+    std::string flags, off;
+    int shown = 0;  // the picture of the step
+    for (int k = 0; flags.find('1') == std::string::npos && k < 3 * frames; ++k) {
+      std::vector<float> audio(frameLength, -2.0f);
+      std::vector<uint8_t> out(width * height * 3);
+      uint8_t endOfFile = 7;
+      ASSERT_EQ(run.step(&endOfFile, audio.data(), out.data()), "") << "step " << k;
+      flags += static_cast<char>('0' + endOfFile);
+      heard.insert(heard.end(), audio.begin(), audio.end());
+      while (shown + 1 < frames && pictureTimes[shown + 1] - start - 1e-3 <= k * step) ++shown;
+      const std::vector<uint8_t> rgb = rgb24(out.data(), width, height);
+      const double psnr = avwrite::testing::psnr(
+          rgb, std::vector<uint8_t>(decoded[shown].begin(), decoded[shown].end()));
+      if (psnr < 30) off += "step " + std::to_string(k) + " (" + std::to_string(psnr) + " dB); ";
+    }
+    EXPECT_EQ(off, "");
+    EXPECT_EQ(shown, frames - 1) << "the last picture is shown by the end of file";
+    EXPECT_EQ(flags.back(), '1') << flags;
+    // Sound decoded past the length the file states (an encoder's padding) may be left out.
+    EXPECT_GE(heard.size() + 2048, sound.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < std::min(heard.size(), sound.size()); ++i)
+      differ += heard[i] != sound[i];
+    EXPECT_EQ(differ, 0u) << "of " << sound.size() << " samples";
+    // After the last play the sound is silent.
+    std::vector<float> after(frameLength, -2.0f);
+    std::vector<uint8_t> picture(width * height * 3);
+    ASSERT_EQ(run.step(nullptr, after.data(), picture.data()), "");
+    EXPECT_EQ(after, std::vector<float>(frameLength, 0.0f));
+  }
+}
+
 }  // namespace
 }  // namespace avread::testing

@@ -60,10 +60,9 @@ MediaPlayer::MediaPlayer(const std::string& path, const AudioInfo& audio, const 
                             std::to_string(soundFormat->channels) + " channels");
     }
     const AVStream& sound = *source_->stream(MediaSource::kAudio);
-    if (sound.duration != AV_NOPTS_VALUE && sound.duration > 0) {
-      soundLength_ = sound.duration;
-      soundTimeBase_ = sound.time_base;
-    }
+    soundTimeBase_ = sound.time_base;
+    if (sound.duration != AV_NOPTS_VALUE && sound.duration > 0) soundLength_ = sound.duration;
+    soundRate_ = soundFormat->sampleRate;
     sound_.emplace(*soundFormat);
     frameLength_ = soundFormat->frameLength;
     clock_.emplace(StepClock::audioPeriod(soundFormat->frameLength, audio.sampleRate));
@@ -83,9 +82,54 @@ void MediaPlayer::beginPlay() {
   nextVideo_.reset();
   videoEnded_ = audioEnded_ = false;
   firstTimestamp_ = AV_NOPTS_VALUE;
+  soundStart_ = 0;
+  aligned_ = false;
   framesSeen_ = 0;
   steps_ = 0;
   pendingError_.clear();
+}
+
+void MediaPlayer::alignStreams(std::string& error) {
+  aligned_ = true;
+  if (!picture_ || !sound_) return;  // one stream: its first frame starts the play
+  if (!nextVideo_ && !videoEnded_ && !fetchVideo(error)) return;
+  avwrite::FramePtr sound;
+  try {
+    sound = source_->nextFrame(MediaSource::kAudio);
+  } catch (const std::exception& e) {
+    if (error.empty()) error = e.what();
+    return;
+  }
+  if (!sound) {
+    sound_->finish();
+    audioEnded_ = true;
+    return;
+  }
+  const int64_t pictureStamp = nextVideo_ ? nextVideo_->best_effort_timestamp : AV_NOPTS_VALUE;
+  const int64_t soundStamp = sound->best_effort_timestamp;
+  if (pictureStamp != AV_NOPTS_VALUE && soundStamp != AV_NOPTS_VALUE) {
+    const AVRational pictureBase = source_->stream(MediaSource::kVideo)->time_base;
+    if (av_compare_ts(soundStamp, soundTimeBase_, pictureStamp, pictureBase) < 0) {
+      // The sound starts first: the pictures count from its start.
+      firstTimestamp_ = av_rescale_q_rnd(soundStamp, soundTimeBase_, pictureBase,
+                                         static_cast<AVRounding>(AV_ROUND_DOWN));
+    } else {
+      // The pictures start first: the sound waits for its time, unless it would start past
+      // the pictures' stated end (stamps no player could follow).
+      const int64_t lag = soundStamp - av_rescale_q(pictureStamp, pictureBase, soundTimeBase_);
+      const int64_t pictureLength = source_->stream(MediaSource::kVideo)->duration;
+      if (lag > 0 && (pictureLength == AV_NOPTS_VALUE ||
+                      av_compare_ts(lag, soundTimeBase_, pictureLength, pictureBase) < 0)) {
+        soundStart_ = lag;
+        sound_->delay(av_rescale_q(lag, soundTimeBase_, AVRational{1, soundRate_}));
+      }
+    }
+  }
+  try {
+    sound_->take(*sound);
+  } catch (const std::exception& e) {
+    if (error.empty()) error = e.what();
+  }
 }
 
 void MediaPlayer::step(uint8_t* endOfFile, void* audio, const std::array<void*, 3>& video) {
@@ -102,6 +146,7 @@ void MediaPlayer::step(uint8_t* endOfFile, void* audio, const std::array<void*, 
     }
   }
   if (!finished_) {
+    if (!aligned_) alignStreams(error);
     if (picture_) advanceVideo(error);
     if (sound_) fillAudio(frameLength_, error);
   }
@@ -121,7 +166,9 @@ void MediaPlayer::step(uint8_t* endOfFile, void* audio, const std::array<void*, 
       if (plays_.playForever || playsDone_ <= plays_.repeatCount) {
         rewindDue_ = true;
       } else {
+        // Sound past the play's end is not heard after it: the outputs hold silence.
         finished_ = true;
+        if (sound_) sound_->restart();
       }
     }
   }
@@ -136,7 +183,7 @@ bool MediaPlayer::playEnded() const {
   // picture more than the file has.
   bool soundPastItsLength =
       picture_ && soundLength_ != AV_NOPTS_VALUE &&
-      av_compare_ts(steps_, clock_->period(), soundLength_, soundTimeBase_) >= 0;
+      av_compare_ts(steps_, clock_->period(), soundStart_ + soundLength_, soundTimeBase_) >= 0;
   return videoDone && (audioDone || soundPastItsLength);
 }
 
@@ -170,6 +217,15 @@ void MediaPlayer::advanceVideo(std::string& error) {
     if (!isDue(*nextVideo_)) break;
     latest = std::move(nextVideo_);
     ++framesSeen_;
+  }
+  if (!latest && framesSeen_ == 0 && nextVideo_) {
+    // Before the first picture's time (the sound started first) the first picture is shown.
+    try {
+      picture_->show(*nextVideo_);
+    } catch (const std::exception& e) {
+      if (error.empty()) error = e.what();
+    }
+    return;
   }
   if (!latest) return;
   try {

@@ -1,7 +1,9 @@
 // One play-through-and-repeat of a media file, step by step: step k stands for the time k x Ts
-// (Ts is frameLength / sampleRate with audio, else 1 / frameRate); the video outputs show the
-// picture of that time, held while the stream is slower than the steps; the audio output takes
-// the next frameLength samples. The end-of-file byte marks the step that outputs the last data
+// (Ts is frameLength / sampleRate with audio, else 1 / frameRate) after the start of the play,
+// the earlier of the first picture's and the first sound's time stamps; the video outputs show
+// the picture of that time (the first picture until then), held while the stream is slower than
+// the steps; the audio output takes the next frameLength samples, silence until the sound
+// starts. The end-of-file byte marks the step that outputs the last data
 // of a play; the next step begins the next play while plays remain, and after the last one the
 // picture stays and the sound is silent.
 //
@@ -52,6 +54,7 @@ class MediaPlayer {
 
  private:
   void beginPlay();
+  void alignStreams(std::string& error);
   void advanceVideo(std::string& error);
   bool fetchVideo(std::string& error);
   bool isDue(const AVFrame& frame) const;
@@ -68,6 +71,9 @@ class MediaPlayer {
   // The sound's length as the file states it, in its time base; AV_NOPTS_VALUE when unknown.
   int64_t soundLength_ = AV_NOPTS_VALUE;
   AVRational soundTimeBase_{1, 1};
+  int soundRate_ = 0;       // of the audio output
+  int64_t soundStart_ = 0;  // after the start of the play, in soundTimeBase_
+  bool aligned_ = false;    // the play's start found
   std::string warning_;
 
   int64_t steps_ = 0;  // of the current play

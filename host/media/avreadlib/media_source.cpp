@@ -60,6 +60,11 @@ void MediaSource::openDecoder(Kind kind) {
       avcodec_parameters_to_context(decoder.codec.get(), input_->streams[index]->codecpar),
       "The " + std::string(kindName(kind)) + " stream of '" + path_ + "' is not decodable");
   decoder.codec->thread_count = 0;  // as many as the machine has
+  // FFmpeg's VP3 and Theora decoders are not deterministic over frame threads (about one
+  // decoding in twenty differs from the next): one thread decodes them.
+  if (codec->id == AV_CODEC_ID_VP3 || codec->id == AV_CODEC_ID_THEORA) {
+    decoder.codec->thread_type = FF_THREAD_SLICE;
+  }
   decoder.codec->pkt_timebase = input_->streams[index]->time_base;
   avwrite::checkFfmpeg(
       avcodec_open2(decoder.codec.get(), codec, nullptr),

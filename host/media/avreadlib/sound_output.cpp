@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "media_source.h"
 
@@ -144,13 +145,19 @@ void SoundOutput::convert(const uint8_t* const* data, int samples) {
       "Out of memory for queued audio");
 }
 
-int SoundOutput::queued() const { return av_audio_fifo_size(queue_.get()); }
+int64_t SoundOutput::queued() const { return silence_ + av_audio_fifo_size(queue_.get()); }
 
 void SoundOutput::write(void* buffer) {
   if (!buffer) throw ReadError("The audio output is missing");
-  int length = format_.frameLength;
-  int available = std::min(queued(), length);
-  av_audio_fifo_read(queue_.get(), reinterpret_cast<void**>(step_->extended_data), available);
+  const int length = format_.frameLength;
+  const int silent = static_cast<int>(std::min<int64_t>(silence_, length));
+  silence_ -= silent;
+  const int available = std::min(av_audio_fifo_size(queue_.get()), length - silent);
+  std::vector<void*> after(format_.channels);
+  for (int c = 0; c < format_.channels; ++c) {
+    after[c] = reinterpret_cast<double*>(step_->extended_data[c]) + silent;
+  }
+  av_audio_fifo_read(queue_.get(), after.data(), available);
   avwrite::withStorage(format_.sampleType.storage, [&](auto zero) {
     using T = decltype(zero);
     T* out = static_cast<T*>(buffer);
@@ -159,14 +166,16 @@ void SoundOutput::write(void* buffer) {
     for (int c = 0; c < format_.channels; ++c) {
       const auto* samples = reinterpret_cast<const double*>(step_->extended_data[c]);
       T* column = out + static_cast<size_t>(c) * length;
-      for (int i = 0; i < available; ++i) column[i] = elementOf(samples[i]);
-      std::fill(column + available, column + length, silence);
+      std::fill(column, column + silent, silence);
+      for (int i = silent; i < silent + available; ++i) column[i] = elementOf(samples[i]);
+      std::fill(column + silent + available, column + length, silence);
     }
   });
 }
 
 void SoundOutput::restart() {
   av_audio_fifo_reset(queue_.get());
+  silence_ = 0;
   resampler_.reset();
 }
 

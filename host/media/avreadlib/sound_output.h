@@ -51,11 +51,14 @@ class SoundOutput {
 
   void take(const AVFrame& frame);
   void finish();
-  // Samples queued for the coming steps.
-  int queued() const;
+  // Silence ahead of what is queued: the sound starts that many samples after the play.
+  void delay(int64_t samples) { silence_ += samples; }
+  // Samples queued for the coming steps, the delay's silence with them.
+  int64_t queued() const;
   // One step: the next frameLength samples, zeros past what is queued.
   void write(void* buffer);
-  // Drops what is queued and forgets the resampler's state, for a play from the beginning.
+  // Drops what is queued and the delay, and forgets the resampler's state, for a play from the
+  // beginning.
   void restart();
   // What had to be converted ("" when the file's audio came as described).
   const std::string& conversion() const { return conversion_; }
@@ -69,6 +72,7 @@ class SoundOutput {
   int inputRate_ = 0;
   AVSampleFormat inputFormat_ = AV_SAMPLE_FMT_NONE;
   avwrite::AudioFifoPtr queue_;
+  int64_t silence_ = 0;     // samples of the delay still to come
   avwrite::FramePtr step_;  // planar doubles of one step
   std::string conversion_;
 };

@@ -32,38 +32,18 @@ bool namesNoCompressor(const char* compressor) {
          std::strcmp(compressor, "None (uncompressed)") == 0;
 }
 
-ContainerChoice::ContainerChoice(int fileType, const char* displayName, const char* muxer,
-                                 const char* defaultVideo, const char* defaultAudio)
-    : fileType_(fileType),
-      displayName_(displayName),
-      muxer_(av_guess_format(muxer, nullptr, nullptr)),
-      defaultVideo_(defaultVideo),
-      defaultAudio_(defaultAudio) {
-  if (!muxer_) throw WriteError(std::string("This FFmpeg has no ") + muxer + " muxer");
+ContainerChoice::ContainerChoice(const media::WriterFileType& type)
+    : type_(&type), muxer_(av_guess_format(type.muxer, nullptr, nullptr)) {
+  if (!muxer_) throw WriteError(std::string("This FFmpeg has no ") + type.muxer + " muxer");
 }
 
 ContainerChoice ContainerChoice::forFileType(int fileType) {
-  switch (fileType) {
-    case MM_FILE_AVI:
-      return ContainerChoice(fileType, "AVI", "avi", "", "");
-    case MM_FILE_WAV:
-      return ContainerChoice(fileType, "WAV", "wav", nullptr, "");
-    case MM_FILE_WMV:
-      return ContainerChoice(fileType, "WMV", "asf", "wmv2", "wmav2");
-    case MM_FILE_WMA:
-      return ContainerChoice(fileType, "WMA", "asf", nullptr, "wmav2");
-    case MM_FILE_FLAC:
-      return ContainerChoice(fileType, "FLAC", "flac", nullptr, "flac");
-    case MM_FILE_OGG:
-      return ContainerChoice(fileType, "OGG", "ogg", nullptr, "libvorbis");
-    case MM_FILE_MPEG4:
-      return ContainerChoice(fileType, "MPEG4", "mp4", "libx264", "aac");
-    case MM_FILE_MJ2000:
-      return ContainerChoice(fileType, "MJ2000", "mov", "jpeg2000", "");
-    default:
-      throw WriteError("The file type code " + std::to_string(fileType) +
-                       " is not one of 1 (AVI) to 8 (MJ2000)");
+  const media::WriterFileType* type = media::writerFileType(fileType);
+  if (type == nullptr) {
+    throw WriteError("The file type code " + std::to_string(fileType) + " is not one of " +
+                     media::writerFileTypeCodeRange());
   }
+  return ContainerChoice(*type);
 }
 
 const AVCodec* ContainerChoice::checked(const AVCodec* encoder, AVMediaType kind,
@@ -78,22 +58,22 @@ const AVCodec* ContainerChoice::checked(const AVCodec* encoder, AVMediaType kind
                      kindName + " encoder");
   }
   if (avformat_query_codec(muxer_, encoder->id, FF_COMPLIANCE_NORMAL) != 1) {
-    throw WriteError(std::string("A ") + displayName_ + " file cannot hold " + kindName +
+    throw WriteError(std::string("A ") + type_->name + " file cannot hold " + kindName +
                      " from the compressor " + quoted(name));
   }
   return encoder;
 }
 
 const AVCodec* ContainerChoice::videoEncoder(const char* compressor) const {
-  if (!takesVideo()) throw WriteError(std::string("A ") + displayName_ + " file holds no video");
-  std::string name = namesNoCompressor(compressor) ? defaultVideo_ : compressor;
+  if (!takesVideo()) throw WriteError(std::string("A ") + type_->name + " file holds no video");
+  std::string name = namesNoCompressor(compressor) ? type_->defaultVideo : compressor;
   if (name.empty()) return nullptr;
   return checked(avcodec_find_encoder_by_name(name.c_str()), AVMEDIA_TYPE_VIDEO, name);
 }
 
 const AVCodec* ContainerChoice::audioEncoder(const char* compressor, int bitsPerSample,
                                              bool isFloat) const {
-  std::string name = namesNoCompressor(compressor) ? defaultAudio_ : compressor;
+  std::string name = namesNoCompressor(compressor) ? type_->defaultAudio : compressor;
   if (name.empty()) name = pcmEncoderName(bitsPerSample, isFloat);
   const AVCodec* encoder = avcodec_find_encoder_by_name(name.c_str());
   if (!encoder && name == "libvorbis") {
@@ -104,14 +84,14 @@ const AVCodec* ContainerChoice::audioEncoder(const char* compressor, int bitsPer
 }
 
 std::span<const uint8_t> ContainerChoice::prefix() const {
-  if (fileType_ == MM_FILE_MJ2000) return kJpeg2000Signature;
+  if (type_->jpeg2000Box) return kJpeg2000Signature;
   return {};
 }
 
 DictionaryPtr ContainerChoice::muxerOptions() const {
   AVDictionary* options = nullptr;
-  if (fileType_ == MM_FILE_MJ2000) av_dict_set(&options, "brand", "mjp2", 0);
-  if (fileType_ == MM_FILE_AVI) av_dict_set(&options, "flipped_raw_rgb", "1", 0);
+  if (type_->jpeg2000Box) av_dict_set(&options, "brand", "mjp2", 0);
+  if (type_->flippedRows) av_dict_set(&options, "flipped_raw_rgb", "1", 0);
   return DictionaryPtr(options);
 }
 

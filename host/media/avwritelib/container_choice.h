@@ -1,5 +1,6 @@
-// What each writer file type becomes in FFmpeg's terms: the muxer, the encoders used when no
-// compressor is named, and any bytes the format wants before the muxer's own header. It also
+// What each writer file type becomes in FFmpeg's terms (its row of media/writer_file_types.h): the
+// muxer, the encoders used when no compressor is named, and any bytes the format wants before
+// the muxer's own header. It also
 // decides whether a named compressor fits, so that a wrong name fails at create with a text
 // that says why.
 //
@@ -12,19 +13,22 @@
 #include <string>
 
 #include "ffmpeg_owners.h"
+#include "media/writer_file_types.h"
 #include "mmrecords.h"
 
 namespace avwrite {
 
 class ContainerChoice {
  public:
-  // Throws WriteError for a code outside 1 to 8.
+  // Throws WriteError for a code that names no file type.
   static ContainerChoice forFileType(int fileType);
 
-  int fileType() const { return fileType_; }
-  const char* name() const { return displayName_; }
+  int fileType() const { return type_->code; }
+  const char* name() const { return type_->name; }
   const AVOutputFormat* muxer() const { return muxer_; }
-  bool takesVideo() const { return defaultVideo_ != nullptr; }
+  bool takesVideo() const { return type_->takesVideo(); }
+  // 4:2:0 pictures where the encoder can, as the type's players expect.
+  bool prefersCompatibleYuv() const { return type_->compatibleYuv; }
 
   // The encoder for a compressor name (FFmpeg's encoder names; null, "" and "None (uncompressed)"
   // mean the type's own choice). Returns null for uncompressed video (the writer packs raw frames
@@ -41,15 +45,11 @@ class ContainerChoice {
   DictionaryPtr muxerOptions() const;
 
  private:
-  ContainerChoice(int fileType, const char* displayName, const char* muxer,
-                  const char* defaultVideo, const char* defaultAudio);
+  explicit ContainerChoice(const media::WriterFileType& type);
   const AVCodec* checked(const AVCodec* encoder, AVMediaType kind, const std::string& name) const;
 
-  int fileType_;
-  const char* displayName_;
+  const media::WriterFileType* type_;  // a row of the static table
   const AVOutputFormat* muxer_;
-  const char* defaultVideo_;  // null: no video in this type; "" : uncompressed
-  const char* defaultAudio_;  // "" : PCM of the described type
 };
 
 // True for null, "" and "None (uncompressed)".

@@ -14,7 +14,7 @@ MediaWriter::MediaWriter(const WriterSettings& settings)
   if (hasVideo) {
     videoFormat_ = VideoFormat::fromRecord(settings.video, settings.videoScaledDouble);
     VideoQuality quality{settings.videoQuality, settings.compressionFactor,
-                         settings.fileType == MM_FILE_MPEG4};
+                         container_.prefersCompatibleYuv()};
     videoTrack_ = makeVideoTrack(
         *muxer_, *videoFormat_, container_.videoEncoder(settings.videoCompressor.c_str()), quality);
   }

@@ -79,6 +79,20 @@ std::vector<long long> videoFrameStamps(const std::filesystem::path& file) {
   return stamps;
 }
 
+std::vector<double> frameTimes(const std::filesystem::path& file, const std::string& kind) {
+  const ProgramRun run =
+      runProgram("ffprobe -v error -select_streams " + kind +
+                 ":0 -show_entries frame=best_effort_timestamp_time -of csv=p=0 " +
+                 shellQuoted(file.string()));
+  std::vector<double> times;
+  if (run.status != 0) return times;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line != "N/A") times.push_back(std::stod(line));
+  }
+  return times;
+}
+
 std::string readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -104,7 +118,7 @@ std::vector<std::string> decodedRgbFrames(const MediaFolder& folder, const std::
                                           const std::filesystem::path& file, int width,
                                           int height) {
   const std::filesystem::path raw =
-      folder.make(name, "-i " + shellQuoted(file.string()) +
+      folder.make(name, "-threads 1 -i " + shellQuoted(file.string()) +
                             " -map 0:v:0 -fps_mode passthrough -pix_fmt rgb24 -f rawvideo");
   const std::string bytes = readFile(raw);
   const size_t frame = static_cast<size_t>(width) * height * 3;

@@ -42,10 +42,15 @@ std::map<std::string, std::string> probeStream(const std::filesystem::path& file
 // them, in the stream's time base, in decoding order; empty when ffprobe fails.
 std::vector<long long> videoFrameStamps(const std::filesystem::path& file);
 
-// Every frame of the file's first video stream as the ffmpeg tool decodes it (no frame dropped or
-// repeated for a rate), each as RGB24 bytes line by line; written into the folder as NAME.
+// Every frame of the file's first video stream as the ffmpeg tool decodes it in one thread (no
+// frame dropped or repeated for a rate), each as RGB24 bytes line by line; written into the
+// folder as NAME.
 std::vector<std::string> decodedRgbFrames(const MediaFolder& folder, const std::string& name,
                                           const std::filesystem::path& file, int width, int height);
+
+// When each decoded frame of the file's first stream of a kind ("v", "a") is due, in seconds, as
+// ffprobe decodes them (best-effort time stamps), in decoding order; empty when ffprobe fails.
+std::vector<double> frameTimes(const std::filesystem::path& file, const std::string& kind);
 
 // The bytes of a file ("" when it cannot be read).
 std::string readFile(const std::filesystem::path& file);

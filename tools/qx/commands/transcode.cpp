@@ -9,6 +9,7 @@
 #include <string>
 
 #include "exit_status.h"
+#include "media/writer_file_types.h"
 #include "media_details_library.h"
 #include "progress_line.h"
 #include "registry.h"
@@ -33,8 +34,9 @@ class TranscodeCommand : public Command {
     command.add_option("in", request_.input, "The media file to read")->required();
     command.add_option("out", request_.output, "The file to write")->required();
     command.add_option("--type", request_.fileType,
-                       "AVI, WAV, WMV, WMA, FLAC, OGG, MPEG4 or MJ2000, or an extension such "
-                       "as mp4 or m4a, in any case (default: from the extension of OUT)");
+                       media::writerFileTypeNames(" or ") +
+                           ", or an extension such as mp4 or m4a, in any case (default: from the "
+                           "extension of OUT)");
     auto* videoOnly = command.add_flag("--video-only", videoOnly_, "Write the video alone");
     command.add_flag("--audio-only", audioOnly_, "Write the audio alone")->excludes(videoOnly);
     command.add_option("--compressor", request_.compressor,

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "exit_status.h"
+#include "media/writer_file_types.h"
 #include "progress_line.h"
 #include "quarix/sim/simulation.h"
 #include "registry.h"
@@ -36,13 +37,13 @@ class WriteTestMediaCommand : public Command {
     command.add_option("out", out_, "The file to write")->required();
     command
         .add_option("--type", type_,
-                    "AVI, WAV, WMV, WMA, FLAC, OGG, MPEG4 or MJ2000, or an extension such as mp4 "
-                    "or m4a, in any case (default: from the extension)")
+                    media::writerFileTypeNames(" or ") +
+                        ", or an extension such as mp4 or m4a, in any case (default: from the "
+                        "extension)")
         ->check([](const std::string& typed) -> std::string {
           return avsink::fileTypeForTyped(typed).empty()
-                     ? "'" + typed +
-                           "' is not a file type: AVI, WAV, WMV, WMA, FLAC, OGG, MPEG4, MJ2000 or "
-                           "an extension of one"
+                     ? "'" + typed + "' is not a file type: " + media::writerFileTypeNames(", ") +
+                           " or an extension of one"
                      : "";
         });
     command.add_option("--seconds", seconds_, "Length (default 2)")
@@ -71,10 +72,11 @@ class WriteTestMediaCommand : public Command {
     avsink::WriterDialog dialog;
     dialog.fileName = out_;
     dialog.fileType = type;
-    if (type == "MPEG4" && (extension == ".m4a" || avsink::isM4a(type_))) {
+    const media::ExtensionStreams named = avsink::streamsOfName(type, out_);
+    if (named == media::ExtensionStreams::kAudioAlone || avsink::isM4a(type_)) {
       dialog.streams = "Audio only";
     }
-    if (type == "MPEG4" && extension == ".m4v") dialog.streams = "Video only";
+    if (named == media::ExtensionStreams::kVideoAlone) dialog.streams = "Video only";
     // 16-bit samples where the type keeps samples as given: what every player takes.
     const bool wholeSamples = type == "FLAC" || type == "WAV";
     dialog.audioDataType = wholeSamples ? "int16" : "inherit";
