@@ -18,8 +18,9 @@
 namespace avread {
 
 // Lines a band of forEachLineBand holds: even, for pictures with half-height chroma, and whole
-// tiles; small enough that a band of packed RGB stays in a processor's cache.
-constexpr int kBandLines = 32;
+// tiles; small enough that a band of packed RGB stays in a processor's cache (0.7 MB at 3840
+// pixels a line), large enough that each column takes a cache line's worth of it at a time.
+constexpr int kBandLines = 64;
 
 // Runs work(begin, end) over column ranges that cover [0, width), on a few threads where the
 // picture is large enough to pay for it. Every range but the last begins and ends on a multiple
