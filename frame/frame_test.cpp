@@ -4,7 +4,7 @@
 #include <new>
 
 #include "frame/frame.h"
-#include "quarix/host_error.h"
+#include "quarix/extension_errors.h"
 
 namespace {
 

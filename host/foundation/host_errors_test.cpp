@@ -3,6 +3,8 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 // GCC 12 at -O1 (the sanitizer build) warns that std::regex's compiled automaton may use an
 // uninitialised std::function: a false positive inside the library's own code.
 #pragma GCC diagnostic push
@@ -14,7 +16,36 @@
 
 #include "quarix/host_error.h"
 
+// Every area's rows, as its header makes them (quarix::host_errors::<area>::entry) and as one list
+// for checks over all of them: host_error_tables.h includes every area's table.
+namespace quarix::host_errors {
+#define QX_HOST_ERROR QX_HOST_ERROR_KIND
+#include "host_error_tables.h"
+#undef QX_HOST_ERROR
+}  // namespace quarix::host_errors
+
 namespace {
+
+struct HostErrorRow {
+  const char* area;
+  const char* entry;
+  const char* identifier;
+  const char* text;
+  const char* table;  // the table's file, from the source folder
+};
+
+constexpr HostErrorRow kRows[] = {
+#define QX_HOST_ERROR(area, entry, identifier, arguments, text) \
+  {#area, #entry, identifier, text, QX_HOST_ERROR_FILE},
+#include "host_error_tables.h"
+#undef QX_HOST_ERROR
+};
+
+std::set<std::string> tableFiles() {
+  std::set<std::string> tables;
+  for (const auto& row : kRows) tables.insert(row.table);
+  return tables;
+}
 
 bool isLowerCamelName(const std::string& name) {
   if (name.empty() || !std::islower(static_cast<unsigned char>(name[0]))) return false;
@@ -26,7 +57,7 @@ bool isLowerCamelName(const std::string& name) {
 
 TEST(HostErrorTable, EveryRowIsNamedAfterItsIdentifierAndSaysSomething) {
   std::set<std::pair<std::string, std::string>> seen;
-  for (const auto& row : quarix::hostErrorTable()) {
+  for (const auto& row : kRows) {
     SCOPED_TRACE(std::string(row.area) + "::" + row.entry);
     const std::string identifier = row.identifier;
     const std::string prefix = "Quarix:" + std::string(row.area) + ":";
@@ -44,6 +75,28 @@ TEST(HostErrorTable, EveryRowIsNamedAfterItsIdentifierAndSaysSomething) {
   }
 }
 
+// An area's rows are in one table, which its header beside it expands, so that a new row is found
+// in one place and recompiles only the code of its area.
+TEST(HostErrorTable, EachAreaHasOneTableWithItsHeaderBesideIt) {
+  std::map<std::string, std::set<std::string>> tablesOfArea;
+  for (const auto& row : kRows) tablesOfArea[row.area].insert(row.table);
+  for (const auto& [area, tables] : tablesOfArea) {
+    EXPECT_EQ(tables.size(), 1u) << "the rows of " << area << " are in "
+                                 << testing::PrintToString(tables);
+  }
+  const std::filesystem::path root = QUARIX_SOURCE_DIR;
+  for (const std::string& table : tableFiles()) {
+    SCOPED_TRACE(table);
+    std::filesystem::path header = root / table;
+    header.replace_extension(".h");
+    std::ifstream in(header);
+    ASSERT_TRUE(in) << header << " is missing";
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::string include = std::filesystem::path(table).filename().string() + "\"";
+    EXPECT_NE(text.find(include), std::string::npos) << header << " does not include the table";
+  }
+}
+
 TEST(HostErrorTable, RowsFillTheirSlotsWithTextsAndNumbers) {
   const quarix::HostError truncated =
       quarix::host_errors::serialize::truncated("the flags", 7, std::size_t{1}, 0);
@@ -58,13 +111,13 @@ TEST(HostErrorTable, RowsFillTheirSlotsWithTextsAndNumbers) {
             quarix::host_errors::array::outOfMemory().text());
 }
 
-// Host errors come from the table: outside it, no code but a test's writes a "Quarix:..."
+// Host errors come from the tables: outside them, no code but a test's writes a "Quarix:..."
 // identifier, and every identifier the sources mention, in tests and comments too, is a row.
 TEST(HostErrorTable, EveryHostErrorIdentifierInTheSourcesComesFromTheTable) {
   std::set<std::string> identifiers;
-  for (const auto& row : quarix::hostErrorTable()) identifiers.insert(row.identifier);
+  for (const auto& row : kRows) identifiers.insert(row.identifier);
+  const std::set<std::string> tables = tableFiles();
   const std::filesystem::path root = QUARIX_SOURCE_DIR;
-  const std::filesystem::path table = root / "host/foundation/include/quarix/host_errors.def";
   const std::regex mention("Quarix:[A-Za-z]+:[A-Za-z]+");
   const std::set<std::string> sourceExtensions = {".cpp", ".h",   ".hpp", ".cc",
                                                   ".c",   ".def", ".java"};
@@ -80,21 +133,25 @@ TEST(HostErrorTable, EveryHostErrorIdentifierInTheSourcesComesFromTheTable) {
       }
       continue;
     }
-    if (!sourceExtensions.count(path.extension().string()) || path == table) continue;
-    ++scanned;
+    if (!sourceExtensions.count(path.extension().string())) continue;
     const std::string relative = std::filesystem::relative(path, root).string();
+    if (tables.count(relative)) continue;
+    ++scanned;
     const bool isTest = path.filename().string().find("_test") != std::string::npos ||
                         relative.find("testdata/") != std::string::npos;
     std::ifstream in(path);
     int lineNumber = 0;
     for (std::string line; std::getline(in, line);) {
       ++lineNumber;
+      EXPECT_FALSE(line.starts_with("QX_HOST_ERROR("))
+          << relative << ":" << lineNumber << ": a table that the build does not collect "
+          << "(an area's table is <area>_errors.def in a folder of the build)";
       const auto literal = line.find("\"Quarix:");
       if (literal == std::string::npos && line.find("Quarix:") == std::string::npos) continue;
       SCOPED_TRACE(relative + ":" + std::to_string(lineNumber) + ": " + line);
       const auto comment = line.find("//");
       const bool inCode = literal != std::string::npos && comment > literal;
-      EXPECT_FALSE(inCode && !isTest) << "a host error written outside quarix/host_errors.def";
+      EXPECT_FALSE(inCode && !isTest) << "a host error written outside an area's table";
       for (std::sregex_iterator m(line.begin(), line.end(), mention), end; m != end; ++m) {
         EXPECT_TRUE(identifiers.count(m->str())) << m->str() << " is not in the table";
       }

@@ -2,8 +2,8 @@
 
 #include <csignal>
 
+#include "python_errors.h"
 #include "quarix/extension.h"
-#include "quarix/host_error.h"
 
 namespace quarix::python {
 namespace {

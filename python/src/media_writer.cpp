@@ -1,6 +1,7 @@
 #include "media_writer.h"
 
 #include "host_session.h"
+#include "python_errors.h"
 #include "quarix/host_error.h"
 #include "writer_dialog.h"
 

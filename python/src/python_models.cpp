@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "host_session.h"
-#include "quarix/host_error.h"
+#include "python_errors.h"
 #include "values.h"
 
 namespace quarix::python {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "quarix/host_error.h"
+#include "python_errors.h"
 #include "quarix/internal/call_arena.h"
 
 namespace quarix::python {

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "qx_errors.h"
 #include "registry.h"
 
 namespace qx {

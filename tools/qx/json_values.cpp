@@ -9,6 +9,7 @@
 
 #include "fl/except.h"
 #include "quarix/visit_numeric.h"
+#include "qx_errors.h"
 #include "registry.h"
 
 namespace qx {

@@ -10,6 +10,7 @@
 #include "exit_status.h"
 #include "ovmpi/ovmpi.h"
 #include "ovmpi/runtime.h"
+#include "qx_errors.h"
 #include "registry.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fl/ascii.h"
+#include "qx_errors.h"
 
 namespace qx {
 

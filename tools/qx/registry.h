@@ -30,8 +30,8 @@ struct Context {
   bool json = false;  // print values in the typed JSON form
 };
 
-// Failures are the host's errors, raised from its table (quarix/host_errors.def); qx reports them
-// as "error: IDENTIFIER: TEXT" (exit_status.h).
+// Failures are the host's errors, raised from their areas' tables (qx's own in qx_errors.def); qx
+// reports them as "error: IDENTIFIER: TEXT" (exit_status.h).
 namespace host_errors = quarix::host_errors;
 
 // After Ctrl-C, throws Quarix:qx:interrupted (exit status 130), saying what stopped;

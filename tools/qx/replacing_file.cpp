@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "qx_errors.h"
 #include "registry.h"
 
 namespace qx {

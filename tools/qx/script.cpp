@@ -5,6 +5,7 @@
 
 #include "json_values.h"
 #include "quarix/extension.h"
+#include "qx_errors.h"
 
 namespace qx {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "file_information.h"
 #include "media/writer_file_types.h"
+#include "qx_errors.h"
 #include "reader_settings.h"
 #include "registry.h"
 #include "replacing_file.h"

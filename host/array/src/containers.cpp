@@ -3,6 +3,7 @@
 #include <new>
 
 #include "quarix/array.h"
+#include "quarix/array_errors.h"
 #include "quarix/internal/call_arena.h"
 #include "value_internals.h"
 

@@ -12,7 +12,7 @@
 
 #include "bulk_copy.h"
 #include "fl/i18n.h"
-#include "quarix/host_error.h"
+#include "quarix/array_errors.h"
 #include "quarix/serialize.h"
 #include "serialized_format.h"
 

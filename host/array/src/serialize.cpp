@@ -5,7 +5,7 @@
 
 #include "bulk_copy.h"
 #include "quarix/array.h"
-#include "quarix/host_error.h"
+#include "quarix/array_errors.h"
 #include "quarix/serialize.h"
 #include "serialized_format.h"
 

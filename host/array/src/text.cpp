@@ -6,6 +6,7 @@
 
 #include "fl/except.h"
 #include "quarix/array.h"
+#include "quarix/array_errors.h"
 #include "value_internals.h"
 
 using quarix::detail::mut;

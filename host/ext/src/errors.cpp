@@ -6,6 +6,7 @@
 
 #include "call_context.h"
 #include "quarix/extension.h"
+#include "quarix/extension_errors.h"
 #include "quarix/host_error.h"
 
 namespace quarix {

@@ -6,7 +6,7 @@
 #include "call_context.h"
 #include "host_functions.h"
 #include "module_library.h"
-#include "quarix/host_error.h"
+#include "quarix/extension_errors.h"
 #include "quarix/internal/call_arena.h"
 
 namespace quarix {

@@ -1,6 +1,6 @@
 #include "host_functions.h"
+#include "quarix/array_errors.h"
 #include "quarix/extension.h"
-#include "quarix/host_error.h"
 #include "quarix/serialize.h"
 
 namespace quarix::internal {

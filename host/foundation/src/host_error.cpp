@@ -32,14 +32,4 @@ HostError makeHostError(const char* identifier, const char* pattern,
 
 }  // namespace detail
 
-std::span<const HostErrorEntry> hostErrorTable() {
-  static constexpr HostErrorEntry entries[] = {
-#define QX_HOST_ERROR(area, entry, identifier, arguments, text) \
-  {#area, #entry, identifier, arguments, text},
-#include "quarix/host_errors.def"
-#undef QX_HOST_ERROR
-  };
-  return entries;
-}
-
 }  // namespace quarix

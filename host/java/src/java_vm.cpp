@@ -17,7 +17,7 @@
 
 #include "fl/dynamic_library.h"
 #include "jvm_settings.h"
-#include "quarix/host_error.h"
+#include "quarix/java_errors.h"
 
 namespace quarix::java::detail {
 namespace {

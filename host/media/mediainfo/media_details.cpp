@@ -10,7 +10,7 @@ extern "C" {
 #include <memory>
 
 #include "media/local_input.h"
-#include "quarix/host_error.h"
+#include "quarix/mediainfo_errors.h"
 
 namespace quarix::media {
 namespace {

@@ -14,7 +14,7 @@
 #include "media/local_file.h"
 #include "quarix/extension.h"
 #include "quarix/host.h"
-#include "quarix/host_error.h"
+#include "quarix/mediainfo_errors.h"
 
 namespace quarix::media {
 namespace {

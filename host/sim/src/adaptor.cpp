@@ -4,6 +4,7 @@
 
 #include "adaptor_block.h"
 #include "element_convert.h"
+#include "quarix/sim_errors.h"
 
 namespace quarix::sim::detail {
 

@@ -6,6 +6,7 @@
 
 #include "adaptor_block.h"
 #include "calling_block.h"
+#include "quarix/sim_errors.h"
 
 namespace BlockSupport {
 namespace {

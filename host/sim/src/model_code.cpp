@@ -11,6 +11,7 @@
 #include "code_generation_run.h"
 #include "quarix/host_error.h"
 #include "quarix/sim/codegen.h"
+#include "quarix/sim_errors.h"
 
 namespace quarix::sim {
 namespace {

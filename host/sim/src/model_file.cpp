@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "quarix/host_error.h"
+#include "quarix/sim_errors.h"
 
 namespace quarix::sim {
 namespace {

@@ -16,6 +16,7 @@
 #include "module_block.h"
 #include "quarix/host.h"
 #include "quarix/host_error.h"
+#include "quarix/sim_errors.h"
 
 namespace quarix::sim {
 

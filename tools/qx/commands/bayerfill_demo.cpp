@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "qx_errors.h"
 #include "registry.h"
 #include "script.h"
 

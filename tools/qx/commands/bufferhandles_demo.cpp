@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "display.h"
+#include "qx_errors.h"
 #include "registry.h"
 #include "script.h"
 

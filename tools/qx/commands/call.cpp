@@ -8,6 +8,7 @@
 #include "exit_status.h"
 #include "json_values.h"
 #include "quarix/extension.h"
+#include "qx_errors.h"
 #include "registry.h"
 #include "script.h"
 

@@ -17,6 +17,7 @@
 #include "model_loading.h"
 #include "quarix/installation.h"
 #include "quarix/sim/model_code.h"
+#include "quarix/sim_errors.h"
 #include "registry.h"
 
 namespace qx {

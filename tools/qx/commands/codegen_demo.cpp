@@ -8,6 +8,7 @@
 
 #include "codegen_folder.h"
 #include "demo_support.h"
+#include "qx_errors.h"
 #include "registry.h"
 
 namespace qx {

@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "qx_errors.h"
 #include "registry.h"
 
 namespace qx {

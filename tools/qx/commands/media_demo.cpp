@@ -7,6 +7,7 @@
 
 #include "demo_support.h"
 #include "display.h"
+#include "qx_errors.h"
 #include "registry.h"
 #include "script.h"
 

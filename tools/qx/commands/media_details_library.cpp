@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "quarix/media_details.h"
+#include "quarix/mediainfo_errors.h"
 #include "registry.h"
 
 namespace qx {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "qx_errors.h"
 #include "registry.h"
 #include "simulate.h"
 

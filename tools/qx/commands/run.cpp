@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "exit_status.h"
+#include "qx_errors.h"
 #include "registry.h"
 #include "script.h"
 

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "ovmpi/ovmpi.h"
+#include "qx_errors.h"
 #include "registry.h"
 
 namespace qx {

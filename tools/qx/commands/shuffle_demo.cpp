@@ -10,6 +10,7 @@
 #include <random>
 
 #include "demo_support.h"
+#include "qx_errors.h"
 #include "registry.h"
 
 extern char** environ;

@@ -10,9 +10,10 @@
 #include "json_values.h"
 #include "model_loading.h"
 #include "progress_line.h"
-#include "quarix/host_error.h"
 #include "quarix/sim/model_file.h"
 #include "quarix/sim/simulation.h"
+#include "quarix/sim_errors.h"
+#include "qx_errors.h"
 #include "registry.h"
 #include "replacing_file.h"
 

@@ -14,6 +14,7 @@
 #include "option_fields.h"
 #include "ovmpi/ovmpi.h"
 #include "quarix/extension.h"
+#include "qx_errors.h"
 #include "replacing_file.h"
 #include "simulate_advice.h"
 #include "simulate_sweep.h"

@@ -13,6 +13,7 @@
 #include "exit_status.h"
 #include "option_fields.h"
 #include "quarix/extension.h"
+#include "qx_errors.h"
 #include "replacing_file.h"
 
 namespace qx {

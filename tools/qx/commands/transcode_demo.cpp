@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "display.h"
+#include "qx_errors.h"
 #include "registry.h"
 #include "script.h"
 #include "transcode_plan.h"

@@ -4,6 +4,7 @@
 
 #include "display.h"
 #include "json_values.h"
+#include "qx_errors.h"
 #include "registry.h"
 #include "script.h"
 

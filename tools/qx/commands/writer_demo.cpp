@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "display.h"
+#include "qx_errors.h"
 #include "registry.h"
 #include "script.h"
 

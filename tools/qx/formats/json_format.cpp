@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "json_values.h"
+#include "qx_errors.h"
 #include "registry.h"
 #include "replacing_file.h"
 

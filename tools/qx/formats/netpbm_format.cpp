@@ -10,6 +10,7 @@
 
 #include "fl/ascii.h"
 #include "image_raster.h"
+#include "qx_errors.h"
 #include "registry.h"
 
 namespace qx {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image_raster.h"
+#include "qx_errors.h"
 #include "registry.h"
 
 namespace qx {

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "quarix/array_errors.h"
 #include "quarix/host_error.h"
 #include "quarix/serialize.h"
+#include "qx_errors.h"
 #include "registry.h"
 #include "replacing_file.h"
 

@@ -1,11 +1,22 @@
-// The host's own error: count errors, vokErrMsgIdAndTxt, failed host conversions and qx all throw
-// it. Each error the host raises itself is a row of quarix/host_errors.def, reached here as
-// quarix::host_errors::AREA::ENTRY and called with its slot arguments (texts or numbers):
+// The host's own error: count errors, vokErrMsgIdAndTxt, failed host conversions and the host's
+// programs all throw it. Each error the host raises itself is a row of its area's table, a file
+// <area>_errors.def beside the area's code, which the area's header <area>_errors.h expands into
+// quarix::host_errors::<area>::ENTRY; a row is called with its slot arguments (texts or numbers):
 //
-//   throw quarix::host_errors::array::notCharacter();
-//   throw quarix::host_errors::qx::cannotRead(file.string());
-//   throw quarix::host_errors::extension::outputNotAssigned(i + 1);  // "... output 2."
+//   <area>_errors.def, one row per error (the form is below, at QX_HOST_ERROR_KIND):
+//     QX_HOST_ERROR(<area>, cannotOpen, "Quarix:<area>:cannotOpen", 1, "Cannot open {1}.")
+//   <area>_errors.h, the header that the area's code includes:
+//     #include "quarix/host_error.h"
+//     namespace quarix::host_errors {
+//     #define QX_HOST_ERROR QX_HOST_ERROR_KIND
+//     #include "<area>_errors.def"
+//     #undef QX_HOST_ERROR
+//     }  // namespace quarix::host_errors
+//   the code:
+//     throw quarix::host_errors::<area>::cannotOpen(file.string());  // "Cannot open a.txt."
 //
+// An area's rows live in its one table (the table test finds every table and fails on a host error
+// written outside them), so a new row recompiles only the code that includes that area's header.
 // It is a user exception, so a module's guarded block lets it pass unchanged. A module's own
 // identifier (vokErrMsgIdAndTxt) goes through the constructor instead.
 #pragma once
@@ -13,7 +24,6 @@
 #include <concepts>
 #include <cstddef>
 #include <initializer_list>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -87,23 +97,26 @@ class HostErrorKind {
   const char* text;
 };
 
-namespace host_errors {
-#define QX_HOST_ERROR(area, entry, identifier, arguments, text)      \
-  namespace area {                                                   \
-  inline constexpr HostErrorKind<arguments> entry{identifier, text}; \
+// An area's table: one row per error, the one list its identifiers and texts come from.
+//
+//   QX_HOST_ERROR(<area>, entry, "Quarix:<area>:<name>", arguments, "text")
+//     arguments: how many slots {1}, {2}, ... the text has, in order; each is filled with a text
+//     or a number.
+//     entry: the name, or the name and what tells its row apart from others of the same
+//     identifier (cannotRead, cannotReadFile, cannotReadList).
+//
+// The area's header defines QX_HOST_ERROR as QX_HOST_ERROR_KIND around the include of its table,
+// which makes each row quarix::host_errors::<area>::entry.
+#define QX_HOST_ERROR_KIND(area, entry, identifier, arguments, text)           \
+  namespace area {                                                             \
+  inline constexpr ::quarix::HostErrorKind<arguments> entry{identifier, text}; \
   }
-#include "quarix/host_errors.def"
-#undef QX_HOST_ERROR
-}  // namespace host_errors
 
-// Every row of the table, for checks over the whole of it.
-struct HostErrorEntry {
-  const char* area;
-  const char* entry;
-  const char* identifier;
-  std::size_t arguments;
-  const char* text;
-};
-QX_API std::span<const HostErrorEntry> hostErrorTable();
+// The text that every area's plain out-of-memory row shares.
+#define QX_HOST_TEXT_OUT_OF_MEMORY "Out of memory."
+
+// Where the areas' tables put their rows, declared here so that code can alias it before it
+// includes any table.
+namespace host_errors {}
 
 }  // namespace quarix

@@ -4,6 +4,7 @@
 
 #include "c_text.h"
 #include "quarix/sim/block_support.h"
+#include "quarix/sim_errors.h"
 
 namespace quarix::sim::detail {
 

@@ -12,6 +12,7 @@
 #include "element_convert.h"
 #include "quarix/sim/block_support.h"
 #include "quarix/sim/codegen.h"
+#include "quarix/sim_errors.h"
 
 namespace quarix::sim::detail {
 namespace {
