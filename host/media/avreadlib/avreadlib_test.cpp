@@ -560,9 +560,9 @@ TEST(AvreadlibFfmpegFiles, AnUndecodablePacketIsSkippedAndTheRestPlaysAsTheToolD
 
 // H.264 files made by the ffmpeg tool, read as 8-bit RGB in both orientations and both signal
 // layouts, and as pixels side by side: every sample is the one the tool's own decoding to RGB24
-// gives, and the last picture stays after the end. The sizes reach the whole tiles, the edges
-// beside and under them, and pictures split over several threads in bands of lines; the formats
-// are converted band by band (4:2:0 and 4:2:2, limited and full range) or whole (4:4:4, odd
+// gives, and the last picture stays over the steps after the end. The sizes reach the whole tiles,
+// the edges beside and under them, and pictures split over several threads in bands of lines; the
+// formats are converted band by band (4:2:0 and 4:2:2, limited and full range) or whole (4:4:4, odd
 // height).
 TEST(AvreadlibFfmpegFiles, H264PicturesAreTheToolsRgb24DecodeInEveryLayout) {
   struct Clip {
@@ -602,7 +602,7 @@ TEST(AvreadlibFfmpegFiles, H264PicturesAreTheToolsRgb24DecodeInEveryLayout) {
                     videoRecord(c.width, c.height, MM_DTYPE_UINT8, 1, layout.signalLayout, 10.0,
                                 orientation));
       ASSERT_EQ(run.error(), "");
-      for (int step = 0; step < 3; ++step) {
+      for (int step = 0; step < 4; ++step) {
         const int f = std::min(step, 1);
         std::vector<uint8_t> out(3 * plane);
         uint8_t* planes[3] = {out.data(), out.data() + plane, out.data() + 2 * plane};

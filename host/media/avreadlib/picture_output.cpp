@@ -143,6 +143,7 @@ PictureOutput::PictureOutput(const PictureFormat& format)
 void PictureOutput::show(const AVFrame& frame) {
   if (bands_ && RgbBands::suits(frame, format_.width, format_.height)) {
     bands_->hold(frame);
+    heldWrites_ = 0;
     shown_ = true;
     return;
   }
@@ -163,7 +164,7 @@ void PictureOutput::show(const AVFrame& frame) {
   shown_ = true;
 }
 
-void PictureOutput::write(const std::array<void*, 3>& buffers) const {
+void PictureOutput::write(const std::array<void*, 3>& buffers) {
   for (int b = 0; b < (format_.separateSignals ? 3 : 1); ++b) {
     if (!buffers[b]) throw ReadError("The video output " + std::to_string(b) + " is missing");
   }
@@ -217,8 +218,9 @@ void* PictureOutput::outputPlane(const std::array<void*, 3>& buffers, int plane,
 
 // 8-bit RGB band by band, on the copy threads: the pixels side by side as they are, or split into
 // planes (and transposed for rows as lines). The bands come straight from a held frame, or from the
-// converted picture.
-void PictureOutput::writeRgbBytes(const std::array<void*, 3>& buffers) const {
+// converted picture. A frame held for more steps than one (steps shorter than frames) is kept
+// converted on its second, and copied from there on.
+void PictureOutput::writeRgbBytes(const std::array<void*, 3>& buffers) {
   const int width = format_.width, height = format_.height;
   std::array<uint8_t*, 3> planes{};
   for (int plane = 0; plane < 3; ++plane) {
@@ -240,7 +242,16 @@ void PictureOutput::writeRgbBytes(const std::array<void*, 3>& buffers) const {
     }
   };
   if (bands_->holdsPicture()) {
-    bands_->convert(writeBand);
+    const bool keep = heldWrites_++ > 0;
+    uint8_t* kept = picture_->data[0];
+    bands_->convert([&](const uint8_t* rgb, int linesize, int top, int lines) {
+      writeBand(rgb, linesize, top, lines);
+      if (keep) {
+        std::memcpy(kept + static_cast<ptrdiff_t>(top) * linesize, rgb,
+                    static_cast<size_t>(lines) * linesize);
+      }
+    });
+    if (keep) bands_->release();
     return;
   }
   forEachLineBand(width, height, [&](int top, int lines) {

@@ -54,10 +54,10 @@ class PictureOutput {
   bool hasPicture() const { return shown_; }
   // Fills the outputs with the shown picture (black before the first). One signal fills
   // buffers[0] alone; separate signals need all three.
-  void write(const std::array<void*, 3>& buffers) const;
+  void write(const std::array<void*, 3>& buffers);
 
  private:
-  void writeRgbBytes(const std::array<void*, 3>& buffers) const;    // uint8 RGB outputs
+  void writeRgbBytes(const std::array<void*, 3>& buffers);          // uint8 RGB outputs
   void writePlaneBytes(const std::array<void*, 3>& buffers) const;  // uint8 intensity and YCbCr
   // Where plane `plane` of the outputs begins, for elements of that size.
   void* outputPlane(const std::array<void*, 3>& buffers, int plane, size_t elementSize) const;
@@ -68,6 +68,7 @@ class PictureOutput {
   avwrite::SwsContextPtr scaler_;
   // 8-bit RGB outputs: frames that suit it are held and converted band by band into the outputs.
   std::optional<RgbBands> bands_;
+  int heldWrites_ = 0;           // of the held frame
   std::vector<uint8_t> levels_;  // the output element of each 8-bit sample, 256 elements
   bool shown_ = false;
 };
