@@ -13,6 +13,8 @@
 //   (the writer's H.264 at its default quality of 75 and AAC at 64 kb/s a channel);
 //   a 60-second 16-bit stereo WAV at 44.1 kHz -> FLAC, against `ffmpeg -i IN -c:a flac OUT.flac`.
 //   Every contender writes a fresh file, removed outside the clock and checked with ffprobe once.
+//   With QX_BASELINE=/path/to/bin/qx (another build's qx, say main's, installed with
+//   cmake --install), that qx transcode races in the same rounds as "qx_baseline".
 //
 // Goal: at most the tool's time. Contenders alternate round by round (quarix::bench::Interleaved)
 // after a warm-up round; reported: each one's median, minimum and maximum in ms, its median and
@@ -30,6 +32,7 @@
 #include "quarix/bench/interleaved.h"
 #include "quarix/bench/run_program.h"
 #include "quarix/host.h"
+#include "quarix/mediainfo.h"
 #include "transcode_plan.h"
 
 namespace {
@@ -112,6 +115,12 @@ double runModel(const quarix::sim::Model& model) {
   return seconds;
 }
 
+// The qx of another build that races this one, when QX_BASELINE names it.
+const char* baselineQx() {
+  const char* qx = std::getenv("QX_BASELINE");
+  return qx && *qx ? qx : nullptr;
+}
+
 // Seconds of work that writes file, which is removed before (and after) it, outside the clock.
 template <class Work>
 double writingFresh(const std::string& file, Work&& work) {
@@ -133,6 +142,7 @@ void report(benchmark::State& state, const Interleaved& runs, const std::string&
 
 void DecodeThroughReaderBlock(benchmark::State& state) {
   quarix::Host host;  // mediainfo, and the search path that finds the block modules
+  quarix::media::registerMediainfo(host);
   BenchFolder folder;
   // The transcode's reader, without its writer: the pictures alone, to a port left open.
   qx::TranscodeRequest request;
@@ -161,6 +171,7 @@ void DecodeThroughReaderBlock(benchmark::State& state) {
 
 void TranscodeIntoUncompressedAvi(benchmark::State& state) {
   quarix::Host host;
+  quarix::media::registerMediainfo(host);
   BenchFolder folder;
   const std::string modelOutput = folder.file("model.avi"), qxOutput = folder.file("qx.avi"),
                     toolOutput = folder.file("tool.avi");
@@ -184,8 +195,17 @@ void TranscodeIntoUncompressedAvi(benchmark::State& state) {
         runProgram({QX_BINARY, "transcode", folder.input(), qxOutput});
       });
     });
+    if (const char* baseline = baselineQx()) {
+      runs.add("qx_baseline", [&, baseline] {
+        return writingFresh(qxOutput, [&] {
+          runProgram({baseline, "transcode", folder.input(), qxOutput});
+        });
+      });
+    }
     runs.run();
-    report(state, runs, "ffmpeg_tool", {"ffmpeg_tool", "transcode_model", "qx_transcode"});
+    std::vector<std::string> contenders = {"ffmpeg_tool", "transcode_model", "qx_transcode"};
+    if (baselineQx()) contenders.push_back("qx_baseline");
+    report(state, runs, "ffmpeg_tool", contenders);
   }
 }
 
@@ -238,11 +258,20 @@ void raceTranscode(benchmark::State& state, BenchFolder& folder, const std::stri
     runs.add("qx_transcode", [&] {
       return writingFresh(qxOutput, [&] { runProgram({QX_BINARY, "transcode", input, qxOutput}); });
     });
+    std::vector<std::string> contenders = {"ffmpeg_tool", "qx_transcode"};
+    if (const char* baseline = baselineQx()) {
+      runs.add("qx_baseline", [&, baseline] {
+        return writingFresh(qxOutput, [&] {
+          runProgram({baseline, "transcode", input, qxOutput});
+        });
+      });
+      contenders.push_back("qx_baseline");
+    }
     runs.run();
     runs.report(state, "ffmpeg_tool");
     if (frames > 0) {
-      for (const char* name : {"ffmpeg_tool", "qx_transcode"}) {
-        state.counters[std::string(name) + "_fps_median"] = frames / runs.median(name);
+      for (const std::string& name : contenders) {
+        state.counters[name + "_fps_median"] = frames / runs.median(name);
       }
     }
   }

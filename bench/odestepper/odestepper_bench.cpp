@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "option_fields.h"
+#include "odestepper/option_fields.h"
 #include "quarix/bench/interleaved.h"
 #include "quarix/bench/peer_process.h"
 #include "quarix/host.h"
@@ -146,15 +146,12 @@ double bareProtocolSeconds(quarix::Host& host, const std::vector<quarix::Value>&
 }
 
 void registerBareProtocol(quarix::Host& host) {
-  host.registerFunction("protocol", [](int, vqArray* plhs[], int, const vqArray* prhs[]) {
+  host.registerFunction("protocol", [](int, vqArray* plhs[], int, const vqArray*[]) {
     for (double i = 0; i < kProtocolCalls; ++i) {
-      vqArray* stiffness = vqDuplicateArray(vqGetCell(prhs[0], 0));
-      vqArray* damping = vqDuplicateArray(vqGetCell(prhs[0], 1));
       vqArray* dx = vqCreateDoubleMatrix(2, 1, vqREAL);
       vqArray* y = vqCreateDoubleMatrix(1, 1, vqREAL);
       benchmark::DoNotOptimize(dx);
-      vqDestroyArray(stiffness);
-      vqDestroyArray(damping);
+      benchmark::DoNotOptimize(y);
       vqDestroyArray(dx);
       vqDestroyArray(y);
     }

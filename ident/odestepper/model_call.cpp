@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "fl/except.h"
-#include "messages.h"
+#include "odestepper/messages.h"
 #include "quarix/host.h"
 #include "quarix/search_path.h"
 #include "quarix/solver/error.h"
@@ -60,6 +60,14 @@ bool isRealDouble(const vqArray* value) {
 
 bool isRealDoubleWithCount(const vqArray* value, std::size_t count) {
   return isRealDouble(value) && vqGetNumberOfElements(value) == count;
+}
+
+bool holdsOnlyRealScalars(const vqArray* cell) {
+  const std::size_t count = vqGetNumberOfElements(cell);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!isRealDoubleWithCount(vqGetCell(cell, i), 1)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -117,14 +125,37 @@ ModelCall::ModelCall(const ModelBinding& model, ModelForm form, ModelCallShape s
     } else {
       createPerSetParameters(parameters);
     }
+    lendArguments();
   } catch (...) {
     destroyArguments();
     throw;
   }
 }
 
+void ModelCall::lendArguments() {
+  lentValues_.assign(arguments_.begin(), arguments_.end());
+  if (!ownsParameterArguments()) {
+    // The parameter slots hold one set's duplicates at a time: all of them are lent instead.
+    lentValues_.erase(lentValues_.begin() + 3, lentValues_.begin() + 3 + np_);
+    lentValues_.insert(lentValues_.end(), parameterDuplicates_.begin(), parameterDuplicates_.end());
+  }
+  lent_.emplace(lentValues_);
+}
+
 void ModelCall::createPerSetParameters(const vqArray* parameters) {
   const std::size_t parameterCount = np_ == 0 ? 0 : vqGetNumberOfElements(parameters);
+  if (parameterCount > 0 && holdsOnlyRealScalars(parameters)) {
+    // One value per parameter, which takes each set's number in turn: the sets' numbers lie
+    // together, where a thousand sets' duplicates would lie all over the heap.
+    scalarParameters_.resize(parameterCount);
+    for (std::size_t i = 0; i < parameterCount; ++i) {
+      scalarParameters_[i] = vqGetScalar(vqGetCell(parameters, i));
+    }
+    for (std::size_t i = 0; i < np_; ++i) {
+      arguments_[3 + i] = requireCreated(vqCreateDoubleMatrix(1, 1, vqREAL));
+    }
+    return;
+  }
   parameterDuplicates_.assign(parameterCount, nullptr);
   for (std::size_t i = 0; i < parameterCount; ++i) {
     const vqArray* parameter = vqGetCell(parameters, i);
@@ -135,11 +166,8 @@ void ModelCall::createPerSetParameters(const vqArray* parameters) {
 
 vqArray* ModelCall::createParameterMatrix(const vqArray* parameters, std::size_t nsets) {
   if (vqIsEmpty(parameters)) return vqCreateDoubleMatrix(0, nsets, vqREAL);
+  if (!holdsOnlyRealScalars(parameters)) return vqDuplicateArray(parameters);
   const std::size_t count = vqGetNumberOfElements(parameters);
-  for (std::size_t i = 0; i < count; ++i) {
-    const vqArray* parameter = vqGetCell(parameters, i);
-    if (!isRealDoubleWithCount(parameter, 1)) return vqDuplicateArray(parameters);
-  }
   vqArray* matrix = vqCreateDoubleMatrix(vqGetM(parameters), vqGetN(parameters), vqREAL);
   if (matrix == nullptr) return nullptr;
   for (std::size_t i = 0; i < count; ++i)
@@ -153,15 +181,20 @@ ModelCall::~ModelCall() {
 }
 
 void ModelCall::destroyArguments() {
+  lent_.reset();
   for (std::size_t i = 0; i < arguments_.size(); ++i) {
     const bool isParameter = i >= 3 && i < 3 + np_;
-    // Per-set parameters are the duplicates' own; P of the all-sets form is the call's.
-    if (!isParameter || form_ == ModelForm::kAllSets) vqDestroyArray(arguments_[i]);
+    if (!isParameter || ownsParameterArguments()) vqDestroyArray(arguments_[i]);
   }
   for (vqArray* duplicate : parameterDuplicates_) vqDestroyArray(duplicate);
 }
 
 void ModelCall::useParameterSet(std::size_t set) {
+  if (!scalarParameters_.empty()) {
+    const double* values = scalarParameters_.data() + set * np_;
+    for (std::size_t i = 0; i < np_; ++i) dataOf(arguments_[3 + i])[0] = values[i];
+    return;
+  }
   vqArray* const* duplicates = parameterDuplicates_.data() + set * np_;
   for (std::size_t i = 0; i < np_; ++i) arguments_[3 + i] = duplicates[i];
 }
@@ -184,20 +217,15 @@ void ModelCall::checkResults() {
   if (!outputCount_) outputCount_ = outputs / columns_;
 }
 
-// A compiled model called directly may hand back one of its arguments, or one value twice; only
-// values that are the model's own are destroyed, each once.
+// A compiled model called directly may hand back one of its arguments, which are lent and so
+// not destroyed, or one value twice, which is destroyed once. The later result goes first: values
+// are destroyed in the reverse order of their making, each the newest of its call's.
 void ModelCall::releaseResults() {
   vqArray* state = std::exchange(results_[0], nullptr);
   vqArray* output = std::exchange(results_[1], nullptr);
   if (state == nullptr && output == nullptr) return;
-  bool stateIsArgument = false;
-  bool outputIsArgument = output == state;
-  for (const vqArray* argument : arguments_) {
-    stateIsArgument |= argument == state;
-    outputIsArgument |= argument == output;
-  }
-  if (!stateIsArgument) vqDestroyArray(state);
-  if (!outputIsArgument) vqDestroyArray(output);
+  if (output != state) vqDestroyArray(output);
+  vqDestroyArray(state);
 }
 
 }  // namespace odestepper

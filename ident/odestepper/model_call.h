@@ -17,7 +17,10 @@
 //   read call.stateResult(), call.outputResult(); call.releaseResults();
 //
 // Owns everything it creates: the loaded file (unloaded by ~ModelBinding), the argument values
-// and the results (destroyed by ~ModelCall, also when an error unwinds).
+// and the results (destroyed by ~ModelCall, also when an error unwinds). The argument values are
+// lent to the model for the call object's life, as the host lends every call's inputs: a model
+// that keeps one (in a cell of its own) keeps a copy, one that destroys one destroys nothing, and
+// results that are arguments handed back are not destroyed.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "quarix/extension.h"
+#include "quarix/internal/call_arena.h"
 #include "quarix/util.h"
 
 namespace odestepper {
@@ -82,10 +86,11 @@ class ModelCall {
   double* states() { return dataOf(arguments_[1]); }
   const double* states() const { return dataOf(arguments_[1]); }
   double* inputs() { return dataOf(arguments_[2]); }
-  // Makes the parameter arguments those of column set of the parameter cell: duplicates, made
-  // once per set when the call object is built. Arguments are inputs, which no model may change,
-  // so each call sees values equal to the cell's without duplicating them again. Per-set form
-  // only.
+  // Makes the parameter arguments those of column set of the parameter cell: when every
+  // parameter is a real double scalar, np values of the call's own that take the set's numbers;
+  // else duplicates of the cell's values, made once per set when the call object is built.
+  // Arguments are inputs, which no model may change, so each call sees values equal to the cell's
+  // without duplicating them again. Per-set form only.
   void useParameterSet(std::size_t set);
 
   // Calls the model. The first call fixes the output count; every call must return nx state
@@ -104,6 +109,12 @@ class ModelCall {
   static double* dataOf(const vqArray* value) { return static_cast<double*>(value->data); }
   void checkResults();
   void destroyArguments();
+  void lendArguments();
+  // Whether the parameter slots hold values of the call's own (P, or the scalars' values) rather
+  // than one set's duplicates at a time.
+  bool ownsParameterArguments() const {
+    return form_ == ModelForm::kAllSets || !scalarParameters_.empty();
+  }
   void createPerSetParameters(const vqArray* parameters);
   // P of the all-sets form: a double matrix of the cell's scalars, else a duplicate of the cell.
   static vqArray* createParameterMatrix(const vqArray* parameters, std::size_t nsets);
@@ -115,6 +126,9 @@ class ModelCall {
   std::size_t np_;                             // parameter arguments: np per set, or P alone
   std::vector<vqArray*> arguments_;            // t, x, u, parameter arguments, aux
   std::vector<vqArray*> parameterDuplicates_;  // per set: the cell's values, column by column
+  std::vector<double> scalarParameters_;       // or, when they are all real scalars, the numbers
+  std::vector<const vqArray*> lentValues_;     // every argument value of every call
+  std::optional<quarix::internal::BorrowedInputs> lent_;
   vqArray* results_[2] = {nullptr, nullptr};
   std::optional<std::size_t> outputCount_;
 };

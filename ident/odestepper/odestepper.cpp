@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "discrete_sim.h"
-#include "messages.h"
-#include "option_fields.h"
+#include "odestepper/messages.h"
+#include "odestepper/option_fields.h"
 #include "simulation_loops.h"
 
 namespace odestepper {

@@ -2,6 +2,8 @@
 // parameter sets, and how the model is found, bound, called and released.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <span>
@@ -18,6 +20,7 @@ using namespace odestepper::testing;
 using quarix::testing::outcome;
 using quarix::testing::scalar;
 using quarix::testing::text;
+using quarix::testing::values;
 
 class OdestepperTest : public ::testing::Test {
  protected:
@@ -416,6 +419,53 @@ TEST_F(OdestepperTest, WithoutParametersTheModelGetsFourArguments) {
   EXPECT_EQ(nrhs, 4);
 }
 
+// Each set's parameter reaches the model as the cell holds it, whether all parameters are real
+// scalars (which take their turn in values of odestepper's own) or not (duplicates per set).
+TEST_F(OdestepperTest, EachSetsParametersReachTheModelAsTheCellHoldsThem) {
+  host_.registerFunction("echo", [](int, vqArray* plhs[], int, const vqArray* prhs[]) {
+    const vqArray* p = prhs[3];
+    double sum = -0.0;  // so that the sum of -0 keeps its sign
+    for (size_t i = 0; i < vqGetNumberOfElements(p); ++i) sum += vqGetElementAsDouble(p, i);
+    plhs[0] = vqCreateDoubleMatrix(1, 1, vqREAL);
+    plhs[1] = vqCreateDoubleMatrix(4, 1, vqREAL);
+    const double y[] = {double(vqGetM(p)), double(vqGetN(p)), double(vqGetClassID(p)), sum};
+    std::copy(std::begin(y), std::end(y), vqGetPr(plhs[1]));
+  });
+  const auto cellOf = [](std::vector<Value> parameters) {
+    Value cell(vqCreateCellMatrix(1, parameters.size()));
+    for (size_t s = 0; s < parameters.size(); ++s) {
+      vqSetCell(cell.get(), static_cast<int>(s), parameters[s].release());
+    }
+    return cell;
+  };
+  struct Case {
+    const char* name;
+    Value parameters;
+    std::vector<std::array<double, 4>> expected;  // per set: rows, columns, class, sum
+  };
+  Case cases[] = {
+      {"real scalars",
+       cellOf(values(scalar(3), scalar(-0.0), scalar(1e-310))),
+       {{1, 1, vqDOUBLE_CLASS, 3}, {1, 1, vqDOUBLE_CLASS, -0.0}, {1, 1, vqDOUBLE_CLASS, 1e-310}}},
+      {"a scalar, a row and a text",
+       cellOf(values(scalar(3), matrixOf({{4, 5}}), text("ab"))),
+       {{1, 1, vqDOUBLE_CLASS, 3}, {1, 2, vqDOUBLE_CLASS, 9}, {1, 2, vqCHAR_CLASS, 'a' + 'b'}}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = simulate(host_, "echo", scalar(0), optionsFor("ode45"), timesOf({0, 1}),
+                           std::move(c.parameters));
+    ASSERT_TRUE(result.ok()) << outcome(result);
+    for (size_t s = 0; s < c.expected.size(); ++s) {
+      for (size_t i = 0; i < 4; ++i) {
+        const double y = at(result.outputs[0].get(), 1, 4 * s + i);
+        EXPECT_EQ(y, c.expected[s][i]) << "set " << s << ", output " << i;
+        EXPECT_EQ(std::signbit(y), std::signbit(c.expected[s][i])) << "set " << s;
+      }
+    }
+  }
+}
+
 TEST_F(OdestepperTest, OutputsAreStoredOnlyWhenAskedFor) {
   auto result = simulate(host_, "linear", scalar(1), optionsFor("ode45"), timesOf({0, 1}),
                          parameterCell({{-1, 0}}), emptyCell(), 1);
@@ -520,6 +570,25 @@ TEST_F(OdestepperTest, ReusedValuesShowAModelNothingOfOtherCalls) {
       for (size_t k = 0; k < 3; ++k) EXPECT_EQ(at(y, k, 2 * s), s == 0 ? 0.5 : double(s));
     }
     EXPECT_EQ(at(y, 2, 1), 1) << "results were made from earlier ones";
+  }
+}
+
+// The argument values go from call to call, but one that a model keeps (in a cell of its own) is
+// the value of the call that gave it, and destroying one (its caller's) does nothing.
+TEST_F(OdestepperTest, AValueAModelKeepsStaysTheValueItWasGiven) {
+  for (const char* solver : {"ode45", "ode4", "ode15s", "FixedStepDiscrete"}) {
+    SCOPED_TRACE(solver);
+    auto result = simulate(host_, "keeping_model", matrixOf({{1, 2}}),
+                           optionsFor(solver, {{"FixedStep", scalar(0.25)}}), timesOf({0, 1, 2}),
+                           parameterCell({{0.5}, {0.5}}));
+    ASSERT_TRUE(result.ok()) << outcome(result);
+    for (size_t s = 0; s < 2; ++s) {
+      EXPECT_FALSE(vqGetLogicals(result.outputs[2].get())[s]) << "set " << s;
+      for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(at(result.outputs[0].get(), k, s), 1) << "set " << s << ", row " << k;
+      }
+    }
+    EXPECT_LT(at(result.outputs[1].get(), 1, 1), 2) << "the states moved";
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fl/ascii.h"
-#include "option_fields.h"
+#include "odestepper/option_fields.h"
 #include "quarix/util.h"
 
 namespace odestepper {

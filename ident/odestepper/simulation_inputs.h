@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "messages.h"
 #include "model_call.h"
+#include "odestepper/messages.h"
 #include "quarix/array.h"
 #include "ut_buffer.h"
 

@@ -151,14 +151,38 @@ bool StackedModel::readAllSetsAtOnce(double* dx) {
   return true;
 }
 
+bool StackedModel::evaluateSet(std::size_t s, const double* x, double* dx) {
+  if (!copyAllFinite(x, sizes_.nx, call_.states())) return false;
+  call_.useParameterSet(s);
+  call_.invoke();
+  const bool finite = copyAllFinite(call_.stateResult(), sizes_.nx, dx) &&
+                      allFinite(call_.outputResult(), outputCount_);
+  if (finite) copySmall(call_.outputResult(), outputCount_, outputs_.data() + s * outputCount_);
+  call_.releaseResults();
+  return finite;
+}
+
+void StackedModel::evaluatePerSet(double* dx) {
+  const std::size_t nx = sizes_.nx;
+  const double* x = states_.data();
+  for (std::size_t s = 0; s < sizes_.nsets; ++s, x += nx, dx += nx) {
+    if (!failed_[s] && evaluateSet(s, x, dx)) continue;
+    markFailed(s);  // its outputs stay those of its last good call
+    std::fill_n(dx, nx, 0.0);
+  }
+}
+
 void StackedModel::evaluate(double* dx) {
   const std::size_t nx = sizes_.nx;
-  if (call_.form() == ModelForm::kAllSets) {
-    // Most evaluations: no set has failed and none fails now, so every value is read in one go.
-    if (callAllSets() && readAllSetsAtOnce(dx)) {
-      rememberEvaluation(call_.time()[0]);
-      return;
-    }
+  if (call_.form() == ModelForm::kPerSet) {
+    evaluatePerSet(dx);
+    rememberEvaluation(call_.time()[0]);
+    return;
+  }
+  // Most evaluations: no set has failed and none fails now, so every value is read in one go.
+  if (callAllSets() && readAllSetsAtOnce(dx)) {
+    rememberEvaluation(call_.time()[0]);
+    return;
   }
   for (std::size_t s = 0; s < sizes_.nsets; ++s) {
     if (!allFinite(states_.data() + s * nx, nx)) markFailed(s);

@@ -57,6 +57,11 @@ class StackedModel {
   // Evaluates every set from the state vector, with time and inputs already in the call: dx
   // (n values; zero for failed sets) and the outputs of the sets that stay finite.
   void evaluate(double* dx);
+  // The same, one model call per set: the commonest road, in one pass over the sets.
+  void evaluatePerSet(double* dx);
+  // Set s from states x (nx values) into dx: whether its states, derivatives and outputs were
+  // finite (its outputs are copied only then).
+  bool evaluateSet(std::size_t s, const double* x, double* dx);
   // Calls the model for the sets that have not failed (once per set, or once for all of them,
   // unless that call's results are already there) and hands each to read(s) while its result is
   // there.

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "option_fields.h"
+#include "odestepper/option_fields.h"
 #include "quarix/host.h"
 #include "quarix/testing.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "avsinkblock/writer_settings.h"
 #include "hostlib.h"
 #include "mmrecords.h"
 #include "quarix/extension.h"
@@ -15,7 +16,6 @@
 #include "resource_core/messages.h"
 #include "stream_records.h"
 #include "writer_codegen.h"
-#include "writer_settings.h"
 
 using namespace sysobj;
 using namespace BlockSupport;

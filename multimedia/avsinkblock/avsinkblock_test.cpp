@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "avsinkblock/writer_dialog.h"
 #include "media_files.h"
 #include "media_readback.h"
 #include "quarix/host.h"
 #include "quarix/sim/simulation.h"
 #include "quarix/testing.h"
 #include "test_media.h"
-#include "writer_dialog.h"
 
 namespace {
 

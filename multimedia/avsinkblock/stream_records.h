@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "avsinkblock/writer_settings.h"
 #include "mmrecords.h"
-#include "writer_settings.h"
 
 namespace avsink {
 

@@ -1,4 +1,4 @@
-#include "writer_dialog.h"
+#include "avsinkblock/writer_dialog.h"
 
 #include <filesystem>
 #include <string_view>

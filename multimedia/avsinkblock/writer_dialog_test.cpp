@@ -1,6 +1,6 @@
 // The writer dialog by meaning: the file types that names stand for, the settings it decodes, and
 // its parameters accepted by the real block, whose file FFmpeg reads back.
-#include "writer_dialog.h"
+#include "avsinkblock/writer_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "writer_settings.h"
+#include "avsinkblock/writer_settings.h"
 
 #include <array>
 #include <utility>

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "avsourceblock/reader_dialog.h"
+#include "file_information.h"
 #include "file_information_testing.h"
 #include "mmrecords.h"
+#include "output_ports.h"
 #include "quarix/host.h"
 #include "quarix/sim/simulation.h"
 #include "quarix/testing.h"
-#include "reader_dialog.h"
 
 namespace {
 
@@ -595,6 +597,116 @@ TEST_F(ReaderBlockTest, DataTypeOverrideToTrueDoublesIsRefused) {
     const RunResult result = quarix::sim::run(m);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error->identifier, "dspshared:system:dtTrueDblsNotSupported");
+  }
+}
+
+// A dialog of a table of cases: the standard one for a file, changed.
+struct DialogCase {
+  const char* what;
+  FileDescription file;
+  void (*change)(ReaderDialog&);
+
+  ReaderDialog dialog() const {
+    ReaderDialog d = standardDialog(file);
+    change(d);
+    return d;
+  }
+};
+
+// The face's shape comes from the block through the simulator; it must be what the block's own
+// decoding gives, port by port, for every layout of outputs, including those where one port
+// before the flags could be either a picture or the sound.
+TEST_F(ReaderBlockTest, TheShapeOfADialogIsWhatTheBlockDecodesFromIt) {
+  const DialogCase cases[] = {
+      {"video and audio", {}, [](ReaderDialog&) {}},
+      {"video only", {}, [](ReaderDialog& d) { d.outputStreams = "Video only"; }},
+      {"audio only", {}, [](ReaderDialog& d) { d.outputStreams = "Audio only"; }},
+      {"audio off", {}, [](ReaderDialog& d) { d.audioOff = true; }},
+      {"YCbCr with both flags",
+       {},
+       [](ReaderDialog& d) {
+         d.colourFormat = "YCbCr 4:2:2";
+         d.endOfFileOutput = d.endOfLoopOutput = true;
+       }},
+      {"separate RGB signals, end of file",
+       {},
+       [](ReaderDialog& d) {
+         d.imageSignal = 2;
+         d.endOfFileOutput = true;
+       }},
+      {"intensity, frame-based audio",
+       {},
+       [](ReaderDialog& d) {
+         d.colourFormat = "Intensity";
+         d.audioFraming = 2;
+       }},
+      {"file without sound, end of file",
+       {.hasAudio = false},
+       [](ReaderDialog& d) { d.endOfFileOutput = true; }},
+      {"file without pictures, end of loop",
+       {.hasVideo = false},
+       [](ReaderDialog& d) { d.endOfLoopOutput = true; }},
+      {"24-bit sound inherited",
+       {.bits = 24},
+       [](ReaderDialog& d) { d.audioDataType = "Inherit from file"; }},
+      {"float sound inherited",
+       {.bits = 32, .isFloat = true},
+       [](ReaderDialog& d) { d.audioDataType = "Inherit from file"; }},
+      {"desired sample time",
+       {},
+       [](ReaderDialog& d) {
+         d.inheritSampleTime = false;
+         d.sampleTime = 0.25;
+       }},
+  };
+  for (const DialogCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReaderDialog dialog = c.dialog();
+    const std::vector<Value> p = dialog.parameters();
+    const avsource::ReaderChoices choices =
+        avsource::readChoices([&](int i) { return p[i].get(); }, 0, 0);
+    AudioInfo audio{};
+    VideoInfo video{};
+    ASSERT_EQ(
+        avsource::decodeFileInformation(p[avsource::kFileInformation].get(), choices, audio, video),
+        nullptr);
+    const avsource::OutputPlan plan =
+        avsource::planOutputs(audio, video, choices, choices.videoDataType, choices.audioDataType);
+
+    const std::optional<avsource::ReaderShape> shape = avsource::readerShape(dialog);
+    ASSERT_TRUE(shape.has_value());
+    EXPECT_EQ(shape->ports.videoPorts, plan.numbers.videoPorts);
+    EXPECT_EQ(shape->ports.audio, plan.numbers.audio);
+    EXPECT_EQ(shape->ports.endOfFile, plan.numbers.endOfFile);
+    EXPECT_EQ(shape->ports.endOfLoop, plan.numbers.endOfLoop);
+    EXPECT_DOUBLE_EQ(shape->sampleTime, avsource::readerSampleTime(audio, video, choices));
+    ASSERT_EQ(shape->outputs.size(), plan.ports.size());
+    for (size_t i = 0; i < plan.ports.size(); ++i) {
+      SCOPED_TRACE("output " + std::to_string(i));
+      EXPECT_EQ(shape->outputs[i].dims, plan.ports[i].dims);
+      EXPECT_EQ(shape->outputs[i].dataType, plan.ports[i].dataType);
+      EXPECT_EQ(shape->outputs[i].frameData, plan.ports[i].frameData);
+    }
+  }
+}
+
+TEST_F(ReaderBlockTest, ADialogTheBlockRefusesHasNoShape) {
+  const DialogCase cases[] = {
+      {"file information without hasAudio", {.omit = "hasAudio"}, [](ReaderDialog&) {}},
+      {"file information not a structure",
+       {},
+       [](ReaderDialog& d) { d.fileInformation = Value(vqCreateDoubleScalar(1)); }},
+      {"no whole number of plays",
+       {},
+       [](ReaderDialog& d) {
+         d.playRepeatedly = true;
+         d.timesToPlay = 1.5;
+       }},
+  };
+  for (const DialogCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReaderDialog dialog = c.dialog();
+    EXPECT_FALSE(avsource::readerShape(dialog).has_value());
   }
 }
 

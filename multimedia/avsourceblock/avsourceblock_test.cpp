@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "avi/riff_builder.h"
+#include "avsourceblock/reader_dialog.h"
 #include "media_files.h"
 #include "media_readback.h"
 #include "mmrecords.h"
 #include "quarix/host.h"
+#include "quarix/mediainfo.h"
 #include "quarix/sim/simulation.h"
-#include "reader_dialog.h"
 #include "reader_media.h"
 #include "test_media.h"
 #include "writer_library.h"
@@ -71,6 +72,8 @@ std::vector<std::vector<uint8_t>> rgbPicturesOf(const vqArray* recording, int wi
 
 class ReaderBlockOnFiles : public ::testing::Test {
  protected:
+  ReaderBlockOnFiles() { quarix::media::registerMediainfo(host_); }
+
   ReaderDialog dialogFor(const std::string& path) { return avsource::readerDialogFor(host_, path); }
 
   // The reader with a recorder on every output, named after the output: "video0", "video1",

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "avsourceblock/reader_ports.h"
 #include "mmrecords.h"
 #include "reader_settings.h"
 
@@ -19,19 +20,6 @@ struct OutputPort {
   int dataType = 0;
   int frameData = 0;  // 1 frame-based
   int optimOpts = 0;
-};
-
-// Port numbers of one block, from 0: the video ports, then audio, end of file, end of loop.
-struct PortNumbers {
-  int videoPorts = 0;  // 0, 1 or 3
-  bool audio = false;
-  bool endOfFile = false;
-  bool endOfLoop = false;
-
-  int audioPort() const { return videoPorts; }
-  int endOfFilePort() const { return videoPorts + (audio ? 1 : 0); }
-  int endOfLoopPort() const { return endOfFilePort() + (endOfFile ? 1 : 0); }
-  int count() const { return endOfLoopPort() + (endOfLoop ? 1 : 0); }
 };
 
 PortNumbers portNumbers(const AudioInfo& audio, const VideoInfo& video,

@@ -1,7 +1,8 @@
-#include "reader_dialog.h"
+#include "avsourceblock/reader_dialog.h"
 
-#include "file_information.h"
-#include "reader_settings.h"
+#include <utility>
+
+#include "avsourceblock/reader_parameters.h"
 
 namespace avsource {
 namespace {
@@ -11,6 +12,18 @@ quarix::Value text(const std::string& value) {
 }
 quarix::Value number(double value) { return quarix::Value(vqCreateDoubleScalar(value)); }
 quarix::Value checkbox(bool value) { return quarix::Value(vqCreateLogicalScalar(value)); }
+
+// What the block declares for the parameters when the simulator asks it for sizes only; empty
+// when it refuses them.
+std::optional<quarix::sim::BlockReport> declaredBlock(std::vector<quarix::Value> parameters) {
+  quarix::sim::Model model;
+  model.addBlock("reader", "avsourceblock", std::move(parameters));
+  model.mode = sysobj::SS_SIMMODE_SIZES_CALL_ONLY;
+  model.steps = 0;
+  quarix::sim::RunResult result = quarix::sim::run(model);
+  if (!result.ok()) return std::nullopt;
+  return std::move(result.blocks.at("reader"));
+}
 
 }  // namespace
 
@@ -50,15 +63,21 @@ ReaderDialog readerDialogFor(quarix::Host& host, const std::string& file) {
 }
 
 std::optional<ReaderShape> readerShape(const ReaderDialog& dialog) {
-  const std::vector<quarix::Value> parameters = dialog.parameters();
-  // The shape does not depend on the data type override.
-  const ReaderChoices choices = readChoices([&](int i) { return parameters[i].get(); }, 0, 0);
-  AudioInfo audio{};
-  VideoInfo video{};
-  if (decodeFileInformation(parameters[kFileInformation].get(), choices, audio, video)) {
-    return std::nullopt;
-  }
-  return ReaderShape{portNumbers(audio, video, choices), readerSampleTime(audio, video, choices)};
+  std::optional<quarix::sim::BlockReport> block = declaredBlock(dialog.parameters());
+  if (!block) return std::nullopt;
+  // The flags come last; the sound port is the one that goes when the sound is switched off.
+  std::vector<quarix::Value> silent = dialog.parameters();
+  silent[kAudioOff] = checkbox(true);
+  const std::optional<quarix::sim::BlockReport> withoutSound =
+      dialog.audioOff ? block : declaredBlock(std::move(silent));
+  if (!withoutSound) return std::nullopt;
+  PortNumbers ports;
+  ports.audio = block->outputs.size() > withoutSound->outputs.size();
+  ports.endOfFile = dialog.endOfFileOutput;
+  ports.endOfLoop = dialog.endOfLoopOutput;
+  const int others = (ports.audio ? 1 : 0) + (ports.endOfFile ? 1 : 0) + (ports.endOfLoop ? 1 : 0);
+  ports.videoPorts = static_cast<int>(block->outputs.size()) - others;
+  return ReaderShape{ports, block->sampleTime, std::move(block->outputs)};
 }
 
 std::optional<ReaderShape> addReader(quarix::sim::Model& model, const std::string& name,

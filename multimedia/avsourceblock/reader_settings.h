@@ -1,7 +1,8 @@
-// What the reader block's dialog asks for: the parameter indices, the text tables (data types,
-// colour formats, output streams), the data type override rule and the loop settings handed to
-// the run-time library. Pure functions over host values, so that every callback decodes the
-// parameters afresh and tests can drive them without a simulator.
+// What the reader block decodes from its dialog: the colour formats and output streams, the data
+// type override rule and the loop settings handed to the run-time library, over the parameter
+// indices and data type texts of its face (avsourceblock/reader_parameters.h). Pure functions
+// over host values, so that every callback decodes the parameters afresh and tests can drive them
+// without a simulator.
 //
 //   const ReaderChoices choices = readChoices([&](int i) { return ssGetBlockParam(S, i); },
 //                                             override, appliesTo);
@@ -15,45 +16,14 @@
 #include <string>
 #include <string_view>
 
+#include "avsourceblock/reader_parameters.h"
 #include "quarix/array.h"
 
 namespace avsource {
 
-// Dialog parameters, by 0-based index.
-enum Parameter : int {
-  kFileName = 0,
-  kFileInformation = 1,
-  kVideoDataType = 2,
-  kOrientation = 3,
-  kAudioDataType = 4,
-  kOutputStreams = 5,
-  kPlayRepeatedly = 6,
-  kTimesToPlay = 7,
-  kInheritSampleTime = 8,
-  kSampleTime = 9,
-  kAudioOff = 10,
-  kColourFormat = 11,
-  kEndOfFileOutput = 12,
-  kEndOfLoopOutput = 13,
-  kImageSignal = 14,
-  kSamplesPerAudioFrame = 15,
-  kPluginPath = 16,
-  kAudioFraming = 17,
-  kConverterPath = 18,
-  kParameterCount = 19,
-};
-
 // The colour format code passed to the run-time library.
 enum ColourFormat : std::uint8_t { kOtherColour = 0, kRgb = 1, kIntensity = 2, kYCbCr422 = 3 };
 
-// A data type text as a data type id: "double" 0 ... "boolean" 8, "Inherit from file" 3 (uint8),
-// anything else -1. Exact and case-sensitive; only the first 63 characters count.
-int dataTypeFromText(std::string_view text);
-// The text is "Inherit from file" (as dataTypeFromText reads it). For the audio output it asks
-// for the file's own sample type (fileAudioDataType), for the video output for uint8.
-bool isInheritFromFile(std::string_view text);
-// The text of a data type id 0 to 8 ("double" ... "boolean"); "" for any other id.
-std::string_view dataTypeText(int dataType);
 ColourFormat colourFormatFromText(std::string_view text);
 // Audio is output when the streams text contains "udio", video when it contains "ideo".
 bool streamsIncludeAudio(std::string_view streams);

@@ -4,6 +4,7 @@
 
 #include "python_errors.h"
 #include "quarix/extension.h"
+#include "quarix/mediainfo.h"
 
 namespace quarix::python {
 namespace {
@@ -60,6 +61,7 @@ HostSession::HostSession() {
     throw host_errors::python::mpi(error.what());
   }
   host_ = std::make_unique<Host>();
+  media::registerMediainfo(*host_);
 }
 
 HostSession& HostSession::instance() {

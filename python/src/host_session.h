@@ -3,7 +3,8 @@
 // take turns (the host takes one caller at a time; calls nested in a Python model go straight
 // in), and on the main thread Ctrl-C asks the running module to stop, as qx's does, and is raised
 // as KeyboardInterrupt once the call has returned. A process that mpirun started is a rank of
-// an MPI pool, as qx is: MPI is initialised with the host and finalised after it.
+// an MPI pool, as qx is: MPI is initialised with the host and finalised after it. The host
+// offers mediainfo, as qx's does.
 //
 //   HostSession& session = HostSession::instance();
 //   std::vector<quarix::Value> outputs = session.call("bayerfill", inputs, 1);

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "avsourceblock/reader_dialog.h"
 #include "hostlib.h"
 #include "mmrecords.h"
-#include "reader_dialog.h"
 
 namespace quarix::python {
 

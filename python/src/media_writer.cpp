@@ -1,9 +1,9 @@
 #include "media_writer.h"
 
+#include "avsinkblock/writer_dialog.h"
 #include "host_session.h"
 #include "python_errors.h"
 #include "quarix/host_error.h"
-#include "writer_dialog.h"
 
 namespace quarix::python {
 namespace {

@@ -10,6 +10,7 @@
 #include "exit_status.h"
 #include "ovmpi/ovmpi.h"
 #include "ovmpi/runtime.h"
+#include "quarix/mediainfo.h"
 #include "qx_errors.h"
 #include "registry.h"
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   quarix::Host host;
   qx::Context context{host, json};
   qx::registerBuiltins(context);
+  quarix::media::registerMediainfo(host);
   for (auto& [sub, command] : commands) {
     if (!sub->parsed()) continue;
     try {

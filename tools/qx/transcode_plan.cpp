@@ -8,10 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "file_information.h"
+#include "avsourceblock/reader_parameters.h"
 #include "media/writer_file_types.h"
 #include "qx_errors.h"
-#include "reader_settings.h"
 #include "registry.h"
 #include "replacing_file.h"
 
@@ -40,12 +39,18 @@ std::string fileTypeOf(const TranscodeRequest& request) {
   return type;
 }
 
-// The reader's audio output type that holds the file's samples without loss: the reader block's
-// own "Inherit from file" type, except that 64-bit integers, which it gives as int32, travel as
-// doubles, exact to 53 significant bits (the 16 or 24 bits of their usual source).
-std::string readerAudioType(const quarix::Value& info) {
+// The reader's audio output type that holds the file's samples without loss: the type the reader
+// block itself declares for "Inherit from file", except that 64-bit integers, which it gives as
+// int32, travel as doubles, exact to 53 significant bits (the 16 or 24 bits of their usual source).
+// The reader is asked with its audio data type at "Inherit from file".
+std::string readerAudioType(avsource::ReaderDialog& reader) {
+  const quarix::Value& info = reader.fileInformation;
   if (!flag(info, "audioIsFloat") && field(info, "audioNumBits") > 32) return "double";
-  return std::string(avsource::dataTypeText(avsource::fileAudioDataType(info.get())));
+  reader.audioDataType = avsource::kInheritFromFile;
+  const std::optional<avsource::ReaderShape> shape = avsource::readerShape(reader);
+  // Where the block refuses the file information, the run's start says why.
+  if (!shape || !shape->ports.audio) return reader.audioDataType;
+  return std::string(avsource::dataTypeText(shape->outputs[shape->ports.audioPort()].dataType));
 }
 
 // The bits of the reader's integer output types, and of 64-bit integers carried as doubles.
@@ -153,7 +158,7 @@ TranscodePlan planTranscode(quarix::Host& host, const TranscodeRequest& request)
   if (plan.audio) {
     plan.sampleRate = field(info, "audioSampleRate");
     plan.channels = static_cast<int>(field(info, "audioNumChannels"));
-    reader.audioDataType = readerAudioType(info);
+    reader.audioDataType = readerAudioType(reader);
     writer.audioDataType = writerAudioType(type, reader.audioDataType);
     const int bits = static_cast<int>(field(info, "audioNumBits"));
     const int widest = widestSamples(type);

@@ -14,10 +14,10 @@
 
 #include <string>
 
+#include "avsinkblock/writer_dialog.h"
+#include "avsourceblock/reader_dialog.h"
 #include "quarix/host.h"
 #include "quarix/sim/simulation.h"
-#include "reader_dialog.h"
-#include "writer_dialog.h"
 
 namespace qx {
 

@@ -14,6 +14,7 @@
 
 using quarix::detail::adoptAsElement;
 using quarix::detail::allocateData;
+using quarix::detail::byteLimit;
 using quarix::detail::Fill;
 using quarix::detail::holdsFields;
 using quarix::detail::holdsNumbers;
@@ -56,7 +57,7 @@ void adoptByCurrentCall(vqArray* value) {
   if (m > kSmallValueBytes || n > kSmallValueBytes) return nullptr;  // so that nothing overflows
   const size_t numel = m * n;
   const size_t bytes = numel * elementSize;
-  if (bytes > kSmallValueBytes || bytes > quarix::arrayByteLimit()) return nullptr;
+  if (bytes > kSmallValueBytes || bytes > byteLimit.load(std::memory_order_relaxed)) return nullptr;
   vqArray* value = takeSmallValue();
   if (value == nullptr) return nullptr;
   value->classId = classId;

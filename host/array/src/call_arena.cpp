@@ -42,7 +42,6 @@ void CallArena::adoptValue(vqArray* value) {
   In::arenaNext(value) = firstValue_;
   if (firstValue_ != nullptr) In::arenaPrevious(firstValue_) = value;
   firstValue_ = value;
-  ++valueCount_;
 }
 
 void CallArena::forgetValue(vqArray* value) {
@@ -52,7 +51,12 @@ void CallArena::forgetValue(vqArray* value) {
   (previous != nullptr ? In::arenaNext(previous) : firstValue_) = next;
   if (next != nullptr) In::arenaPrevious(next) = previous;
   In::arena(value) = In::arenaPrevious(value) = In::arenaNext(value) = nullptr;
-  --valueCount_;
+}
+
+size_t CallArena::ownedValueCount() const {
+  size_t count = 0;
+  for (vqArray* value = firstValue_; value != nullptr; value = In::arenaNext(value)) ++count;
+  return count;
 }
 
 bool CallArena::owns(const vqArray* value) const { return In::arena(mut(value)) == this; }

@@ -8,10 +8,14 @@
 //   quarix::detail::releaseData(block, bytes);  // block and bytes exactly as allocated
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 namespace quarix::detail {
+
+// The host's byte limit (quarix::arrayByteLimit), read here without a call.
+extern constinit std::atomic<size_t> byteLimit;
 
 // What a new block holds: zeroes, or whatever it held before (for data the caller overwrites).
 enum class Fill { zeroed, unspecified };

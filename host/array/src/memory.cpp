@@ -15,15 +15,12 @@ using quarix::internal::CallArena;
 
 namespace {
 
-std::atomic<size_t>& byteLimitStore() {
-  static std::atomic<size_t> limit = [] {
-    const char* text = std::getenv("QUARIX_MAX_ARRAY_BYTES");
-    if (text == nullptr || *text == '\0') return quarix::kUnlimitedArrayBytes;
-    char* end = nullptr;
-    const unsigned long long bytes = std::strtoull(text, &end, 10);
-    return *end == '\0' ? static_cast<size_t>(bytes) : quarix::kUnlimitedArrayBytes;
-  }();
-  return limit;
+size_t byteLimitFromEnvironment() {
+  const char* text = std::getenv("QUARIX_MAX_ARRAY_BYTES");
+  if (text == nullptr || *text == '\0') return quarix::kUnlimitedArrayBytes;
+  char* end = nullptr;
+  const unsigned long long bytes = std::strtoull(text, &end, 10);
+  return *end == '\0' ? static_cast<size_t>(bytes) : quarix::kUnlimitedArrayBytes;
 }
 
 // Data blocks are 64-byte aligned. Large blocks are pages of their own (large_blocks.h); the
@@ -43,13 +40,23 @@ size_t paddedSize(size_t bytes) {
 
 namespace quarix {
 
-size_t arrayByteLimit() { return byteLimitStore().load(std::memory_order_relaxed); }
+size_t arrayByteLimit() { return detail::byteLimit.load(std::memory_order_relaxed); }
 
-void setArrayByteLimit(size_t bytes) { byteLimitStore().store(bytes, std::memory_order_relaxed); }
+void setArrayByteLimit(size_t bytes) { detail::byteLimit.store(bytes, std::memory_order_relaxed); }
 
 }  // namespace quarix
 
 namespace quarix::detail {
+
+// Read at every creation, so a plain global rather than a function's static, whose guard every
+// read would test. Set from the environment when the library loads; a value created before that
+// (by another static initialiser) sees no limit.
+constinit std::atomic<size_t> byteLimit{kUnlimitedArrayBytes};
+namespace {
+struct ByteLimitAtLoad {
+  ByteLimitAtLoad() { byteLimit = byteLimitFromEnvironment(); }
+} byteLimitAtLoad;
+}  // namespace
 
 void* allocateData(size_t bytes, void*& block, Fill fill) {
   block = nullptr;

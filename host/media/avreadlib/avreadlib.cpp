@@ -24,8 +24,8 @@ void* libCreate(char* errorMessage, char* warningMessage, const char* fileName,
                 uint8_t colourFormat, uint8_t audioScaledDouble, uint8_t videoScaledDouble) {
   MediaPlayer* player = nullptr;
   media::guardEntry(errorMessage, "reading", [&] {
-    if (!fileName || !fileName[0]) throw avread::ReadError("The input file name is missing");
-    if (!audio || !video) throw avread::ReadError("The stream records are missing");
+    if (!fileName || !fileName[0]) throw media::MediaError("The input file name is missing");
+    if (!audio || !video) throw media::MediaError("The stream records are missing");
     player = new MediaPlayer(fileName, *audio, *video, {repeatCount, playForever != 0},
                              colourFormat, audioScaledDouble, videoScaledDouble);
     if (warningMessage && !player->warning().empty())

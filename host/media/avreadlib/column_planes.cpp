@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #if defined(__SSE2__)
-#include "byte_transpose.h"
+#include "media/byte_transpose.h"
 #endif
 
 namespace avread {
@@ -49,8 +49,8 @@ int transposePlaneStrip(const uint8_t* source, int linesize, int x, int lines, C
   const int done = lines & ~15;
   __m128i tile[16];
   for (int y = 0; y < done; y += 16) {
-    avwrite::transposeByteTile(source + static_cast<ptrdiff_t>(y) * linesize + x,
-                               static_cast<size_t>(linesize), tile);
+    media::transposeByteTile(source + static_cast<ptrdiff_t>(y) * linesize + x,
+                             static_cast<size_t>(linesize), tile);
     storeColumns(tile, plane, x, y, rows);
   }
   return done;
@@ -66,8 +66,8 @@ int transposeRgbStrip(const uint8_t* source, int linesize, int x, int lines, Col
   __m128i bytes[48];
   for (int y = 0; y < done; y += 16) {
     for (int third = 0; third < 3; ++third) {
-      avwrite::transposeByteTile(source + static_cast<ptrdiff_t>(y) * linesize + 3 * x + 16 * third,
-                                 static_cast<size_t>(linesize), bytes + 16 * third);
+      media::transposeByteTile(source + static_cast<ptrdiff_t>(y) * linesize + 3 * x + 16 * third,
+                               static_cast<size_t>(linesize), bytes + 16 * third);
     }
     for (int c = 0; c < 3; ++c) {
       for (int i = 0; i < 16; ++i) {

@@ -21,9 +21,10 @@ MediaPlayer::MediaPlayer(const std::string& path, const AudioInfo& audio, const 
                          uint8_t videoScaledDouble)
     : plays_(plays) {
   bool wantVideo = video.hasVideo != 0, wantAudio = audio.hasAudio != 0;
-  if (!wantVideo && !wantAudio) throw ReadError("Neither video nor audio is to be output");
+  if (!wantVideo && !wantAudio) throw media::MediaError("Neither video nor audio is to be output");
   if (plays.repeatCount < 0 && !plays.playForever) {
-    throw ReadError("The repeat count " + std::to_string(plays.repeatCount) + " is negative");
+    throw media::MediaError("The repeat count " + std::to_string(plays.repeatCount) +
+                            " is negative");
   }
   // The records are checked before the file is opened.
   std::optional<PictureFormat> pictureFormat;
@@ -44,7 +45,7 @@ MediaPlayer::MediaPlayer(const std::string& path, const AudioInfo& audio, const 
     double frameRate = video.frameRate > 0 && std::isfinite(video.frameRate) ? video.frameRate
                        : rate.num > 0 && rate.den > 0                        ? av_q2d(rate)
                                                                              : 0.0;
-    if (!(frameRate > 0)) throw ReadError("The video frame rate must be a positive number");
+    if (!(frameRate > 0)) throw media::MediaError("The video frame rate must be a positive number");
     picture_.emplace(*pictureFormat);
     framePeriod_ = StepClock::videoPeriod(frameRate, videoStream);
     clock_.emplace(framePeriod_);
@@ -93,7 +94,7 @@ void MediaPlayer::alignStreams(std::string& error) {
   aligned_ = true;
   if (!picture_ || !sound_) return;  // one stream: its first frame starts the play
   if (!nextVideo_ && !videoEnded_ && !fetchVideo(error)) return;
-  avwrite::FramePtr sound;
+  media::FramePtr sound;
   try {
     sound = source_->nextFrame(MediaSource::kAudio);
   } catch (const std::exception& e) {
@@ -173,7 +174,7 @@ void MediaPlayer::step(uint8_t* endOfFile, void* audio, const std::array<void*, 
     }
   }
   if (endOfFile) *endOfFile = last ? 1 : 0;
-  if (!error.empty()) throw ReadError(error);
+  if (!error.empty()) throw media::MediaError(error);
 }
 
 bool MediaPlayer::playEnded() const {
@@ -208,7 +209,7 @@ bool MediaPlayer::isDue(const AVFrame& frame) const {
 }
 
 void MediaPlayer::advanceVideo(std::string& error) {
-  avwrite::FramePtr latest;
+  media::FramePtr latest;
   for (;;) {
     // Past a frame for this step, a failure belongs to a later picture: the next step says so.
     if (!nextVideo_ && !videoEnded_ && !fetchVideo(latest ? pendingError_ : error)) break;
@@ -238,7 +239,7 @@ void MediaPlayer::advanceVideo(std::string& error) {
 void MediaPlayer::fillAudio(int samples, std::string& error) {
   while (sound_->queued() < samples && !audioEnded_) {
     try {
-      avwrite::FramePtr frame = source_->nextFrame(MediaSource::kAudio);
+      media::FramePtr frame = source_->nextFrame(MediaSource::kAudio);
       if (frame) {
         sound_->take(*frame);
       } else {

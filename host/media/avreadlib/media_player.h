@@ -12,10 +12,10 @@
 //   player.start();
 //   player.step(&endOfFile, audioBuffer, {image, nullptr, nullptr});
 //
-// Throws ReadError at construction for a file or record it cannot play. A packet that cannot be
+// Throws MediaError at construction for a file or record it cannot play. A packet that cannot be
 // decoded is skipped (the picture before it held, its sound missing) and counted for
 // skippedPackets. A step that meets the end of what can be played (a read error, a file cut
-// short) still fills every output with what came before, then throws ReadError with the reason.
+// short) still fills every output with what came before, then throws MediaError with the reason.
 #pragma once
 
 #include <array>
@@ -80,7 +80,7 @@ class MediaPlayer {
   int64_t playsDone_ = 0;
   bool rewindDue_ = false;
   bool finished_ = false;
-  avwrite::FramePtr nextVideo_;
+  media::FramePtr nextVideo_;
   bool videoEnded_ = false;
   bool audioEnded_ = false;
   int64_t firstTimestamp_ = AV_NOPTS_VALUE;

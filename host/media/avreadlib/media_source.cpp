@@ -23,7 +23,7 @@ const char* kindName(MediaSource::Kind kind) {
 }  // namespace
 
 MediaSource::MediaSource(const std::string& path, bool wantVideo, bool wantAudio)
-    : path_(path), packet_(avwrite::allocatePacket()) {
+    : path_(path), packet_(media::allocatePacket()) {
   openInput();
   if (wantVideo) openDecoder(kVideo);
   if (wantAudio) openDecoder(kAudio);
@@ -33,12 +33,12 @@ MediaSource::MediaSource(const std::string& path, bool wantVideo, bool wantAudio
 // The open file is replaced only by one that opened.
 void MediaSource::openInput() {
   std::string why;
-  InputContextPtr input(media::openLocalInput(path_.c_str(), nullptr, why));
-  if (!input) throw ReadError("Could not open '" + path_ + "': " + why);
+  media::InputContextPtr input(media::openLocalInput(path_.c_str(), nullptr, why));
+  if (!input) throw media::MediaError("Could not open '" + path_ + "': " + why);
   const int code = avformat_find_stream_info(input.get(), nullptr);
   if (code < 0) {
-    throw ReadError(
-        avwrite::ffmpegErrorText("Could not find the streams of '" + path_ + "'", code));
+    throw media::MediaError(
+        media::ffmpegErrorText("Could not find the streams of '" + path_ + "'", code));
   }
   input_ = std::move(input);
 }
@@ -57,17 +57,17 @@ void MediaSource::openDecoder(Kind kind) {
   const AVCodec* codec = nullptr;
   int index = av_find_best_stream(input_.get(), type, -1, -1, &codec, 0);
   if (index == AVERROR_STREAM_NOT_FOUND) {
-    throw ReadError("The file '" + path_ + "' has no " + kindName(kind) + " stream");
+    throw media::MediaError("The file '" + path_ + "' has no " + kindName(kind) + " stream");
   }
   if (index < 0 || !codec) {
-    throw ReadError("The " + std::string(kindName(kind)) + " stream of '" + path_ +
-                    "' has no decoder on this system");
+    throw media::MediaError("The " + std::string(kindName(kind)) + " stream of '" + path_ +
+                            "' has no decoder on this system");
   }
   Decoder& decoder = decoders_[kind];
   decoder.streamIndex = index;
   decoder.codec.reset(avcodec_alloc_context3(codec));
-  if (!decoder.codec) throw ReadError("Out of memory for a decoder");
-  avwrite::checkFfmpeg(
+  if (!decoder.codec) throw media::MediaError("Out of memory for a decoder");
+  media::checkFfmpeg(
       avcodec_parameters_to_context(decoder.codec.get(), input_->streams[index]->codecpar),
       "The " + std::string(kindName(kind)) + " stream of '" + path_ + "' is not decodable");
   decoder.codec->thread_count = std::min(av_cpu_count() + 1, kMostDecoderThreads);
@@ -77,7 +77,7 @@ void MediaSource::openDecoder(Kind kind) {
     decoder.codec->thread_type = FF_THREAD_SLICE;
   }
   decoder.codec->pkt_timebase = input_->streams[index]->time_base;
-  avwrite::checkFfmpeg(
+  media::checkFfmpeg(
       avcodec_open2(decoder.codec.get(), codec, nullptr),
       "Could not open the " + std::string(kindName(kind)) + " decoder '" + codec->name + "'");
 }
@@ -87,7 +87,7 @@ const AVStream* MediaSource::stream(Kind kind) const {
   return index < 0 ? nullptr : input_->streams[index];
 }
 
-avwrite::FramePtr MediaSource::nextFrame(Kind kind) {
+media::FramePtr MediaSource::nextFrame(Kind kind) {
   Decoder& decoder = decoders_[kind];
   if (decoder.streamIndex < 0) return nullptr;
   while (decoder.frames.empty() && decoder.error.empty()) {
@@ -96,10 +96,10 @@ avwrite::FramePtr MediaSource::nextFrame(Kind kind) {
   if (decoder.frames.empty() && !decoder.error.empty()) {
     std::string error = std::move(decoder.error);
     decoder.error.clear();
-    throw ReadError(error);
+    throw media::MediaError(error);
   }
   if (decoder.frames.empty()) return nullptr;
-  avwrite::FramePtr frame = std::move(decoder.frames.front());
+  media::FramePtr frame = std::move(decoder.frames.front());
   decoder.frames.pop_front();
   return frame;
 }
@@ -120,7 +120,7 @@ bool MediaSource::readPacket() {
   if (code < 0) {
     // A read error ends the file here: what was read so far is still played.
     endOfFile_ = true;
-    std::string error = avwrite::ffmpegErrorText("Could not read '" + path_ + "'", code);
+    std::string error = media::ffmpegErrorText("Could not read '" + path_ + "'", code);
     for (Decoder& decoder : decoders_) {
       if (decoder.streamIndex >= 0) {
         decode(decoder, nullptr);
@@ -145,18 +145,17 @@ void MediaSource::decode(Decoder& decoder, const AVPacket* packet) {
   int code = avcodec_send_packet(decoder.codec.get(), packet);
   if (code == AVERROR(ENOMEM)) return outOfMemory(decoder, code);
   if (code < 0 && code != AVERROR_EOF) {
-    return skip(decoder,
-                avwrite::ffmpegErrorText("packet " + std::to_string(decoder.packets), code));
+    return skip(decoder, media::ffmpegErrorText("packet " + std::to_string(decoder.packets), code));
   }
   for (;;) {
-    avwrite::FramePtr frame = avwrite::allocateFrame();
+    media::FramePtr frame = media::allocateFrame();
     code = avcodec_receive_frame(decoder.codec.get(), frame.get());
     if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return;
     if (code == AVERROR(ENOMEM)) return outOfMemory(decoder, code);
     if (code < 0) {
       // A threaded decoder reports a packet's failure with a later one.
       return skip(decoder,
-                  avwrite::ffmpegErrorText("near packet " + std::to_string(decoder.packets), code));
+                  media::ffmpegErrorText("near packet " + std::to_string(decoder.packets), code));
     }
     decoder.decoded += kindOf(decoder) == kVideo ? 1 : frame->nb_samples;
     decoder.frames.push_back(std::move(frame));
@@ -165,7 +164,7 @@ void MediaSource::decode(Decoder& decoder, const AVPacket* packet) {
 
 // No damage of the file, and nothing to skip past: the stream cannot go on.
 void MediaSource::outOfMemory(Decoder& decoder, int code) {
-  decoder.error = avwrite::ffmpegErrorText(
+  decoder.error = media::ffmpegErrorText(
       "The " + std::string(kindName(kindOf(decoder))) + " of '" + path_ + "' cannot be decoded",
       code);
 }
@@ -222,7 +221,7 @@ void MediaSource::rewind() {
     unsigned streams = input_->nb_streams;
     openInput();
     if (input_->nb_streams != streams) {
-      throw ReadError("The file '" + path_ + "' has changed while it was played");
+      throw media::MediaError("The file '" + path_ + "' has changed while it was played");
     }
     discardUnused();
   }

@@ -11,32 +11,16 @@
 //   source.skippedPackets();   // "1 video packet of 'clip.avi' could not be decoded ..."
 //   source.rewind();           // the first frame again
 //
-// Frames handed out belong to the caller. Throws ReadError with FFmpeg's reason when the file
+// Frames handed out belong to the caller. Throws MediaError with FFmpeg's reason when the file
 // cannot be opened or holds no wanted stream, and from nextFrame as above.
 #pragma once
 
 #include <deque>
-#include <stdexcept>
 #include <string>
 
-#include "ffmpeg_owners.h"
+#include "media/ffmpeg_owners.h"
 
 namespace avread {
-
-// A failure with the text the user sees.
-class ReadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-namespace detail {
-struct CloseInput {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-}  // namespace detail
-
-// An opened input: avformat_close_input frees it with its streams and I/O.
-using InputContextPtr = std::unique_ptr<AVFormatContext, detail::CloseInput>;
 
 class MediaSource {
  public:
@@ -49,7 +33,7 @@ class MediaSource {
   const AVCodecContext* decoder(Kind kind) const { return decoders_[kind].codec.get(); }
 
   // The next decoded frame of the stream, or null once the stream has ended.
-  avwrite::FramePtr nextFrame(Kind kind);
+  media::FramePtr nextFrame(Kind kind);
 
   // Back to the beginning of the file, with every queued frame dropped.
   void rewind();
@@ -61,8 +45,8 @@ class MediaSource {
  private:
   struct Decoder {
     int streamIndex = -1;
-    avwrite::CodecContextPtr codec;
-    std::deque<avwrite::FramePtr> frames;
+    media::CodecContextPtr codec;
+    std::deque<media::FramePtr> frames;
     std::string error;    // why the stream cannot go on, thrown by the next nextFrame
     int64_t packets = 0;  // of this play
     int64_t decoded = 0;  // frames (video) or samples (audio) of this play
@@ -83,8 +67,8 @@ class MediaSource {
   Kind kindOf(const Decoder& decoder) const;
 
   std::string path_;
-  InputContextPtr input_;
-  avwrite::PacketPtr packet_;
+  media::InputContextPtr input_;
+  media::PacketPtr packet_;
   Decoder decoders_[2];
   bool endOfFile_ = false;
   bool started_ = false;  // a packet was read since the file was opened or rewound

@@ -16,8 +16,8 @@ extern "C" {
 namespace avread {
 namespace {
 
-using avwrite::SampleType;
-using avwrite::Storage;
+using media::SampleType;
+using media::Storage;
 
 constexpr int kTile = 32;  // lines a column strip takes at a time, both sides kept in cache
 
@@ -68,37 +68,37 @@ PictureFormat PictureFormat::fromRecord(const VideoInfo& video, uint8_t colourFo
                                         uint8_t scaledDoubleCode) {
   PictureFormat format{};
   if (colourFormat < kRgb || colourFormat > kYCbCr) {
-    throw ReadError("The colour format code " + std::to_string(colourFormat) +
-                    " is none of 1 (RGB), 2 (intensity) and 3 (YCbCr 4:2:2)");
+    throw media::MediaError("The colour format code " + std::to_string(colourFormat) +
+                            " is none of 1 (RGB), 2 (intensity) and 3 (YCbCr 4:2:2)");
   }
   format.colour = static_cast<Colour>(colourFormat);
   if (video.signalLayout != MM_LAYOUT_ONE_SIGNAL &&
       video.signalLayout != MM_LAYOUT_SEPARATE_SIGNALS) {
-    throw ReadError("The video signal layout " + std::to_string(video.signalLayout) +
-                    " is neither 1 (one signal) nor 3 (separate colour signals)");
+    throw media::MediaError("The video signal layout " + std::to_string(video.signalLayout) +
+                            " is neither 1 (one signal) nor 3 (separate colour signals)");
   }
   format.separateSignals = video.signalLayout == MM_LAYOUT_SEPARATE_SIGNALS;
   if (format.colour == kIntensity && format.separateSignals) {
-    throw ReadError("Intensity video is one signal, not three");
+    throw media::MediaError("Intensity video is one signal, not three");
   }
   if (format.colour == kYCbCr && !format.separateSignals) {
-    throw ReadError("YCbCr 4:2:2 video comes as three separate signals");
+    throw media::MediaError("YCbCr 4:2:2 video comes as three separate signals");
   }
   format.pictureWidth = video.planeWidth[0];
   format.height = video.planeHeight[0];
   format.width = format.colour == kYCbCr ? format.pictureWidth & ~1 : format.pictureWidth;
   if (format.width <= 0 || format.height <= 0 || format.pictureWidth > 32768 ||
       format.height > 32768) {
-    throw ReadError("A picture of " + std::to_string(format.pictureWidth) + " x " +
-                    std::to_string(format.height) + " samples cannot be output");
+    throw media::MediaError("A picture of " + std::to_string(format.pictureWidth) + " x " +
+                            std::to_string(format.height) + " samples cannot be output");
   }
   format.packedPixels = video.orientation == MM_ORIENTATION_PACKED_PIXELS;
   if (format.packedPixels && (format.colour != kRgb || format.separateSignals)) {
-    throw ReadError("Pixels side by side are one RGB signal, not another colour format");
+    throw media::MediaError("Pixels side by side are one RGB signal, not another colour format");
   }
   if (video.orientation != 0 && video.orientation != 1 && !format.packedPixels) {
-    throw ReadError("The video orientation " + std::to_string(video.orientation) +
-                    " is none of 0, 1 and 2");
+    throw media::MediaError("The video orientation " + std::to_string(video.orientation) +
+                            " is none of 0, 1 and 2");
   }
   format.rowsArePictureLines = video.orientation == 1;
   format.sampleType = SampleType::forPort(video.dataType, scaledDoubleCode, SampleType::kPicture);
@@ -118,18 +118,18 @@ AVPixelFormat PictureFormat::pixelFormat() const {
 }
 
 PictureOutput::PictureOutput(const PictureFormat& format)
-    : format_(format), picture_(avwrite::allocateFrame()) {
+    : format_(format), picture_(media::allocateFrame()) {
   picture_->format = format.pixelFormat();
   picture_->width = format.pictureWidth;
   picture_->height = format.height;
-  avwrite::checkFfmpeg(av_frame_get_buffer(picture_.get(), 0), "Out of memory for a picture");
+  media::checkFfmpeg(av_frame_get_buffer(picture_.get(), 0), "Out of memory for a picture");
   // Black until the first picture.
   for (int plane = 0; plane < (format.colour == PictureFormat::kYCbCr ? 3 : 1); ++plane) {
     int level = format.colour != PictureFormat::kYCbCr ? 0 : plane == 0 ? 16 : 128;
     std::memset(picture_->data[plane], level,
                 static_cast<size_t>(picture_->linesize[plane]) * format.height);
   }
-  avwrite::withStorage(format.sampleType.storage, [&](auto zero) {
+  media::withStorage(format.sampleType.storage, [&](auto zero) {
     using T = decltype(zero);
     levels_.resize(256 * sizeof(T));
     T* levels = reinterpret_cast<T*>(levels_.data());
@@ -153,20 +153,21 @@ void PictureOutput::show(const AVFrame& frame) {
                                      format_.height, format_.pixelFormat(), kConversionFlags,
                                      nullptr, nullptr, nullptr));
   if (!scaler_) {
-    throw ReadError(
+    throw media::MediaError(
         std::string("Pictures in ") +
         (av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame.format)) ?: "an unknown format") +
         " cannot be converted");
   }
-  avwrite::checkFfmpeg(sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height,
-                                 picture_->data, picture_->linesize),
-                       "A picture cannot be converted");
+  media::checkFfmpeg(sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height,
+                               picture_->data, picture_->linesize),
+                     "A picture cannot be converted");
   shown_ = true;
 }
 
 void PictureOutput::write(const std::array<void*, 3>& buffers) {
   for (int b = 0; b < (format_.separateSignals ? 3 : 1); ++b) {
-    if (!buffers[b]) throw ReadError("The video output " + std::to_string(b) + " is missing");
+    if (!buffers[b])
+      throw media::MediaError("The video output " + std::to_string(b) + " is missing");
   }
   bool identity = format_.sampleType.storage == Storage::Uint8;
   bool packed = format_.colour == PictureFormat::kRgb;
@@ -182,7 +183,7 @@ void PictureOutput::write(const std::array<void*, 3>& buffers) {
     writePlaneBytes(buffers);
     return;
   }
-  avwrite::withStorage(format_.sampleType.storage, [&](auto zero) {
+  media::withStorage(format_.sampleType.storage, [&](auto zero) {
     using T = decltype(zero);
     const T* levels = reinterpret_cast<const T*>(levels_.data());
     for (int plane = 0; plane < format_.planeCount(); ++plane) {
@@ -198,7 +199,7 @@ void PictureOutput::write(const std::array<void*, 3>& buffers) {
 // The RGB24 lines with each sample through the level table.
 void PictureOutput::writePackedLines(void* buffer) const {
   const size_t lineSamples = static_cast<size_t>(format_.width) * 3;
-  avwrite::withStorage(format_.sampleType.storage, [&](auto zero) {
+  media::withStorage(format_.sampleType.storage, [&](auto zero) {
     using T = decltype(zero);
     const T* levels = reinterpret_cast<const T*>(levels_.data());
     for (int y = 0; y < format_.height; ++y) {

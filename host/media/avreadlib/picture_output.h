@@ -13,14 +13,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
-#include <optional>
-
-#include "ffmpeg_owners.h"
+#include "media/ffmpeg_owners.h"
+#include "media/sample_type.h"
 #include "mmrecords.h"
 #include "rgb_bands.h"
-#include "sample_type.h"
 
 namespace avread {
 
@@ -34,9 +33,9 @@ struct PictureFormat {
   bool separateSignals;
   bool rowsArePictureLines;
   bool packedPixels;  // one RGB signal, row-major: MM_ORIENTATION_PACKED_PIXELS
-  avwrite::SampleType sampleType;
+  media::SampleType sampleType;
 
-  // Throws ReadError when the record and colour format describe no output this reader gives.
+  // Throws MediaError when the record and colour format describe no output this reader gives.
   static PictureFormat fromRecord(const VideoInfo& video, uint8_t colourFormat,
                                   uint8_t scaledDoubleCode);
   AVPixelFormat pixelFormat() const;  // RGB24 (which swscale reaches fastest), GRAY8 or YUV422P
@@ -49,7 +48,7 @@ class PictureOutput {
   explicit PictureOutput(const PictureFormat& format);
 
   // Converts the frame (borrowed for the call) into the picture the outputs show from now on.
-  // Throws ReadError when FFmpeg cannot convert it.
+  // Throws MediaError when FFmpeg cannot convert it.
   void show(const AVFrame& frame);
   bool hasPicture() const { return shown_; }
   // Fills the outputs with the shown picture (black before the first). One signal fills
@@ -64,8 +63,8 @@ class PictureOutput {
   void writePackedLines(void* buffer) const;  // RGB pixels side by side
 
   PictureFormat format_;
-  avwrite::FramePtr picture_;
-  avwrite::SwsContextPtr scaler_;
+  media::FramePtr picture_;
+  media::SwsContextPtr scaler_;
   // 8-bit RGB outputs: frames that suit it are held and converted band by band into the outputs.
   std::optional<RgbBands> bands_;
   int heldWrites_ = 0;           // of the held frame

@@ -1,7 +1,7 @@
 #include "rgb_bands.h"
 
 #include "column_planes.h"
-#include "media_source.h"
+#include "media/media_error.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -27,22 +27,23 @@ bool RgbBands::suits(const AVFrame& frame, int width, int height) {
 }
 
 void RgbBands::hold(const AVFrame& frame) {
-  if (!frame_) frame_ = avwrite::allocateFrame();
+  if (!frame_) frame_ = media::allocateFrame();
   av_frame_unref(frame_.get());
   if (av_frame_ref(frame_.get(), &frame) < 0) {
     frame_.reset();
-    throw ReadError("Out of memory for a picture");
+    throw media::MediaError("Out of memory for a picture");
   }
 }
 
 SwsContext* RgbBands::scalerFor(ThreadState& state, int lines) const {
-  avwrite::SwsContextPtr& scaler = state.scalers[lines == kBandLines ? 0 : 1];
+  media::SwsContextPtr& scaler = state.scalers[lines == kBandLines ? 0 : 1];
   const auto format = static_cast<AVPixelFormat>(frame_->format);
   scaler.reset(sws_getCachedContext(scaler.release(), width_, lines, format, width_, lines,
                                     AV_PIX_FMT_RGB24, kConversionFlags, nullptr, nullptr, nullptr));
   if (!scaler) {
-    throw ReadError(std::string("Pictures in ") + (av_get_pix_fmt_name(format) ?: "this format") +
-                    " cannot be converted");
+    throw media::MediaError(std::string("Pictures in ") +
+                            (av_get_pix_fmt_name(format) ?: "this format") +
+                            " cannot be converted");
   }
   return scaler.get();
 }
@@ -63,7 +64,7 @@ void RgbBands::convert(const BandSink& sink) const {
     const int targetLinesize[1] = {linesize_};
     if (sws_scale(scalerFor(state, lines), source, frame.linesize, 0, lines, target,
                   targetLinesize) < 0) {
-      throw ReadError("A picture cannot be converted");
+      throw media::MediaError("A picture cannot be converted");
     }
     sink(state.rgb.data(), linesize_, top, lines);
   });

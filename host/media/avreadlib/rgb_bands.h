@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-#include "ffmpeg_owners.h"
+#include "media/ffmpeg_owners.h"
 
 namespace avread {
 
@@ -35,12 +35,12 @@ class RgbBands {
 
   static bool suits(const AVFrame& frame, int width, int height);
 
-  // Holds a reference to the frame (one that suits) for convert. Throws ReadError without memory.
+  // Holds a reference to the frame (one that suits) for convert. Throws MediaError without memory.
   void hold(const AVFrame& frame);
   void release() { frame_.reset(); }
   bool holdsPicture() const { return frame_ != nullptr; }
 
-  // Converts the held frame; sink runs once a band, on several threads at once. Throws ReadError
+  // Converts the held frame; sink runs once a band, on several threads at once. Throws MediaError
   // when FFmpeg cannot convert it.
   void convert(const BandSink& sink) const;
 
@@ -48,7 +48,7 @@ class RgbBands {
   // What one copy thread keeps between bands: a converter for whole bands and one for the last,
   // shorter band, and the band's RGB24 lines.
   struct ThreadState {
-    avwrite::SwsContextPtr scalers[2];
+    media::SwsContextPtr scalers[2];
     std::vector<uint8_t> rgb;
   };
 
@@ -57,7 +57,7 @@ class RgbBands {
   int width_;
   int height_;
   int linesize_;
-  avwrite::FramePtr frame_;
+  media::FramePtr frame_;
   mutable tbb::enumerable_thread_specific<ThreadState> threads_;
 };
 

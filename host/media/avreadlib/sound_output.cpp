@@ -17,7 +17,7 @@ namespace avread {
 
 namespace {
 
-using avwrite::SampleType;
+using media::SampleType;
 
 // The output element of a sample in [-1, 1]: the inverse of the writer's mapping, so that
 // integer samples come back exactly between integer types. Integers are rounded half away from
@@ -25,7 +25,7 @@ using avwrite::SampleType;
 template <typename T>
 class ElementOf {
  public:
-  explicit ElementOf(const SampleType& type)
+  explicit ElementOf(const media::SampleType& type)
       : half_((type.high - type.low + 1) / 2),
         offset_(type.low + half_),
         low_(type.low),
@@ -61,16 +61,17 @@ std::string describe(int rate, int channels) {
 SoundFormat SoundFormat::fromRecord(const AudioInfo& audio, uint8_t scaledDoubleCode) {
   SoundFormat format{};
   if (!(audio.sampleRate >= 1.0) || audio.sampleRate > 1e7) {
-    throw ReadError("The audio sample rate must lie between 1 Hz and 10 MHz");
+    throw media::MediaError("The audio sample rate must lie between 1 Hz and 10 MHz");
   }
   format.sampleRate = static_cast<int>(std::lround(audio.sampleRate));
-  if (std::string fault = avwrite::soundShapeFault(audio.numChannels, audio.frameLength);
+  if (std::string fault = media::soundShapeFault(audio.numChannels, audio.frameLength);
       !fault.empty()) {
-    throw ReadError(fault);
+    throw media::MediaError(fault);
   }
   format.channels = audio.numChannels;
   format.frameLength = audio.frameLength;
-  format.sampleType = SampleType::forPort(audio.dataType, scaledDoubleCode, SampleType::kSound);
+  format.sampleType =
+      media::SampleType::forPort(audio.dataType, scaledDoubleCode, media::SampleType::kSound);
   return format;
 }
 
@@ -80,12 +81,12 @@ SoundOutput::SoundOutput(const SoundFormat& format)
       queue_(
           av_audio_fifo_alloc(AV_SAMPLE_FMT_DBLP, format.channels,
                               format.frameLength > INT_MAX / 2 ? INT_MAX : 2 * format.frameLength)),
-      step_(avwrite::allocateFrame()) {
-  if (!queue_) throw ReadError("Out of memory for queued audio");
+      step_(media::allocateFrame()) {
+  if (!queue_) throw media::MediaError("Out of memory for queued audio");
   step_->format = AV_SAMPLE_FMT_DBLP;
   av_channel_layout_default(&step_->ch_layout, format.channels);
   step_->nb_samples = format.frameLength;
-  avwrite::checkFfmpeg(av_frame_get_buffer(step_.get(), 0), "Out of memory for audio");
+  media::checkFfmpeg(av_frame_get_buffer(step_.get(), 0), "Out of memory for audio");
 }
 
 void SoundOutput::take(const AVFrame& frame) {
@@ -93,7 +94,7 @@ void SoundOutput::take(const AVFrame& frame) {
   if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
     av_channel_layout_default(&layout, frame.ch_layout.nb_channels);
   } else {
-    avwrite::checkFfmpeg(av_channel_layout_copy(&layout, &frame.ch_layout), "Out of memory");
+    media::checkFfmpeg(av_channel_layout_copy(&layout, &frame.ch_layout), "Out of memory");
   }
   bool same = resampler_ && inputRate_ == frame.sample_rate && inputFormat_ == frame.format &&
               av_channel_layout_compare(&inputLayout_, &layout) == 0;
@@ -108,7 +109,7 @@ void SoundOutput::take(const AVFrame& frame) {
     if (code >= 0) code = swr_init(resampler_.get());
     if (code < 0) {
       av_channel_layout_uninit(&layout);
-      throw ReadError(avwrite::ffmpegErrorText("The audio cannot be converted", code));
+      throw media::MediaError(media::ffmpegErrorText("The audio cannot be converted", code));
     }
     av_channel_layout_uninit(&inputLayout_);
     inputLayout_ = layout;
@@ -132,15 +133,15 @@ void SoundOutput::finish() {
 void SoundOutput::convert(const uint8_t* const* data, int samples) {
   int room = swr_get_out_samples(resampler_.get(), samples);
   if (room <= 0) return;
-  avwrite::FramePtr converted = avwrite::allocateFrame();
+  media::FramePtr converted = media::allocateFrame();
   converted->format = AV_SAMPLE_FMT_DBLP;
   av_channel_layout_default(&converted->ch_layout, format_.channels);
   converted->nb_samples = room;
-  avwrite::checkFfmpeg(av_frame_get_buffer(converted.get(), 0), "Out of memory for audio");
-  int made = avwrite::checkFfmpeg(swr_convert(resampler_.get(), converted->extended_data, room,
-                                              const_cast<const uint8_t**>(data), samples),
-                                  "The audio cannot be converted");
-  avwrite::checkFfmpeg(
+  media::checkFfmpeg(av_frame_get_buffer(converted.get(), 0), "Out of memory for audio");
+  int made = media::checkFfmpeg(swr_convert(resampler_.get(), converted->extended_data, room,
+                                            const_cast<const uint8_t**>(data), samples),
+                                "The audio cannot be converted");
+  media::checkFfmpeg(
       av_audio_fifo_write(queue_.get(), reinterpret_cast<void**>(converted->extended_data), made),
       "Out of memory for queued audio");
 }
@@ -148,7 +149,7 @@ void SoundOutput::convert(const uint8_t* const* data, int samples) {
 int64_t SoundOutput::queued() const { return silence_ + av_audio_fifo_size(queue_.get()); }
 
 void SoundOutput::write(void* buffer) {
-  if (!buffer) throw ReadError("The audio output is missing");
+  if (!buffer) throw media::MediaError("The audio output is missing");
   const int length = format_.frameLength;
   const int silent = static_cast<int>(std::min<int64_t>(silence_, length));
   silence_ -= silent;
@@ -158,7 +159,7 @@ void SoundOutput::write(void* buffer) {
     after[c] = reinterpret_cast<double*>(step_->extended_data[c]) + silent;
   }
   av_audio_fifo_read(queue_.get(), after.data(), available);
-  avwrite::withStorage(format_.sampleType.storage, [&](auto zero) {
+  media::withStorage(format_.sampleType.storage, [&](auto zero) {
     using T = decltype(zero);
     T* out = static_cast<T*>(buffer);
     const ElementOf<T> elementOf(format_.sampleType);

@@ -9,36 +9,25 @@
 //   output.write(buffer);                   // one step: zeros for what is not there
 //   output.finish();                        // the end of the stream: the resampler's tail
 //
-// Frames are borrowed for the call. Throws ReadError when FFmpeg cannot convert them.
+// Frames are borrowed for the call. Throws MediaError when FFmpeg cannot convert them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "ffmpeg_owners.h"
-
-extern "C" {
-#include <libswresample/swresample.h>
-}
+#include "media/ffmpeg_owners.h"
+#include "media/sample_type.h"
 #include "mmrecords.h"
-#include "sample_type.h"
 
 namespace avread {
-
-namespace detail {
-struct FreeResampler {
-  void operator()(SwrContext* c) const { swr_free(&c); }
-};
-}  // namespace detail
-using ResamplerPtr = std::unique_ptr<SwrContext, detail::FreeResampler>;
 
 struct SoundFormat {
   int sampleRate;
   int channels;
   int frameLength;  // samples per step
-  avwrite::SampleType sampleType;
+  media::SampleType sampleType;
 
-  // Throws ReadError when the record describes no output this reader gives.
+  // Throws MediaError when the record describes no output this reader gives.
   static SoundFormat fromRecord(const AudioInfo& audio, uint8_t scaledDoubleCode);
 };
 
@@ -67,13 +56,13 @@ class SoundOutput {
   void convert(const uint8_t* const* data, int samples);
 
   SoundFormat format_;
-  ResamplerPtr resampler_;
+  media::ResamplerPtr resampler_;
   AVChannelLayout inputLayout_{};
   int inputRate_ = 0;
   AVSampleFormat inputFormat_ = AV_SAMPLE_FMT_NONE;
-  avwrite::AudioFifoPtr queue_;
-  int64_t silence_ = 0;     // samples of the delay still to come
-  avwrite::FramePtr step_;  // planar doubles of one step
+  media::AudioFifoPtr queue_;
+  int64_t silence_ = 0;   // samples of the delay still to come
+  media::FramePtr step_;  // planar doubles of one step
   std::string conversion_;
 };
 

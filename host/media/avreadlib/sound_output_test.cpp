@@ -12,13 +12,13 @@ namespace avread {
 namespace {
 
 // One mono frame of planar doubles at 8 kHz.
-avwrite::FramePtr monoFrame(const std::vector<double>& samples) {
-  avwrite::FramePtr frame = avwrite::allocateFrame();
+media::FramePtr monoFrame(const std::vector<double>& samples) {
+  media::FramePtr frame = media::allocateFrame();
   frame->format = AV_SAMPLE_FMT_DBLP;
   frame->sample_rate = 8000;
   av_channel_layout_default(&frame->ch_layout, 1);
   frame->nb_samples = static_cast<int>(samples.size());
-  avwrite::checkFfmpeg(av_frame_get_buffer(frame.get(), 0), "no memory");
+  media::checkFfmpeg(av_frame_get_buffer(frame.get(), 0), "no memory");
   std::copy(samples.begin(), samples.end(), reinterpret_cast<double*>(frame->data[0]));
   return frame;
 }

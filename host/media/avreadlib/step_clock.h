@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "ffmpeg_owners.h"
+#include "media/ffmpeg_owners.h"
 
 namespace avread {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -89,7 +90,7 @@ bool withPackedFormat(AVSampleFormat format, F&& f) {
 // Whether elements of type T are already samples of the packed format, value for value (the
 // conversion through full scale would give each back unchanged).
 template <typename T>
-bool isSampleOf(AVSampleFormat packed, int rawBits, const SampleType& type) {
+bool isSampleOf(AVSampleFormat packed, int rawBits, const media::SampleType& type) {
   const bool fullRange = type.low == static_cast<double>(std::numeric_limits<T>::lowest()) &&
                          type.high == static_cast<double>(std::numeric_limits<T>::max());
   if constexpr (std::is_same_v<T, uint8_t>) return packed == AV_SAMPLE_FMT_U8 && fullRange;
@@ -158,15 +159,16 @@ AudioFormat AudioFormat::fromRecord(const AudioInfo& audio, uint8_t scaledDouble
                                     std::string& warning) {
   AudioFormat format{};
   if (!(audio.sampleRate >= 1.0) || audio.sampleRate > 1e7) {
-    throw WriteError("The audio sample rate must lie between 1 Hz and 10 MHz");
+    throw media::MediaError("The audio sample rate must lie between 1 Hz and 10 MHz");
   }
   format.sampleRate = static_cast<int>(std::lround(audio.sampleRate));
   if (std::fabs(format.sampleRate - audio.sampleRate) > 1e-3) {
     warning = "The audio sample rate " + std::to_string(audio.sampleRate) + " Hz is written as " +
               std::to_string(format.sampleRate) + " Hz";
   }
-  if (std::string fault = soundShapeFault(audio.numChannels, audio.frameLength); !fault.empty()) {
-    throw WriteError(fault);
+  if (std::string fault = media::soundShapeFault(audio.numChannels, audio.frameLength);
+      !fault.empty()) {
+    throw media::MediaError(fault);
   }
   format.channels = audio.numChannels;
   format.frameLength = audio.frameLength;
@@ -176,10 +178,11 @@ AudioFormat AudioFormat::fromRecord(const AudioInfo& audio, uint8_t scaledDouble
                               : (format.bitsPerSample == 8 || format.bitsPerSample == 16 ||
                                  format.bitsPerSample == 24 || format.bitsPerSample == 32);
   if (!known) {
-    throw WriteError("Audio samples of " + std::to_string(format.bitsPerSample) + " bits" +
-                     (format.isFloat ? " in floating point" : "") + " cannot be written");
+    throw media::MediaError("Audio samples of " + std::to_string(format.bitsPerSample) + " bits" +
+                            (format.isFloat ? " in floating point" : "") + " cannot be written");
   }
-  format.sampleType = SampleType::forPort(audio.dataType, scaledDoubleCode, SampleType::kSound);
+  format.sampleType =
+      media::SampleType::forPort(audio.dataType, scaledDoubleCode, media::SampleType::kSound);
   return format;
 }
 
@@ -199,12 +202,12 @@ void convertSamples(const void* input, const AudioFormat& format, AVSampleFormat
                     int rawBits, uint8_t* const* planes) {
   const bool planar = av_sample_fmt_is_planar(target);
   const AVSampleFormat packed = av_get_packed_sample_fmt(target);
-  const SampleType& type = format.sampleType;
+  const media::SampleType& type = format.sampleType;
   const double half = type.integerValued ? (type.high - type.low + 1) / 2 : 1.0;
   const double middle = type.integerValued ? type.low + half : 0.0;
   const size_t length = static_cast<size_t>(format.frameLength);
   const size_t channels = static_cast<size_t>(format.channels);
-  withStorage(type.storage, [&](auto zero) {
+  media::withStorage(type.storage, [&](auto zero) {
     using T = decltype(zero);
     const T* samples = static_cast<const T*>(input);
     if (isSampleOf<T>(packed, rawBits, type)) {
@@ -236,24 +239,26 @@ void convertSamples(const void* input, const AudioFormat& format, AVSampleFormat
   });
 }
 
-AudioTrack::AudioTrack(Muxer& muxer, const AudioFormat& format, const AVCodec* encoder)
-    : format_(format), step_(allocateFrame()), frame_(allocateFrame()) {
+AudioTrack::AudioTrack(Muxer& muxer, EncodeWorker& worker, const AudioFormat& format,
+                       const AVCodec* encoder)
+    : worker_(worker), format_(format), step_(media::allocateFrame()) {
   std::string name = encoder->name;
   if (!takesSampleRate(encoder, format.sampleRate)) {
-    throw WriteError("The audio compressor '" + name + "' cannot take " +
-                     std::to_string(format.sampleRate) + " Hz; it takes " + sampleRates(encoder) +
-                     " Hz");
+    throw media::MediaError("The audio compressor '" + name + "' cannot take " +
+                            std::to_string(format.sampleRate) + " Hz; it takes " +
+                            sampleRates(encoder) + " Hz");
   }
   if (!takesChannels(encoder, format.channels)) {
-    throw WriteError("The audio compressor '" + name + "' cannot take " +
-                     std::to_string(format.channels) + " channels");
+    throw media::MediaError("The audio compressor '" + name + "' cannot take " +
+                            std::to_string(format.channels) + " channels");
   }
-  CodecContextPtr codec(avcodec_alloc_context3(encoder));
-  if (!codec) throw WriteError("Out of memory for an audio encoder");
+  media::CodecContextPtr codec(avcodec_alloc_context3(encoder));
+  if (!codec) throw media::MediaError("Out of memory for an audio encoder");
   codec->sample_fmt = chooseSampleFormat(encoder, format.describedSampleFormat());
   if (!canStore(codec->sample_fmt)) {
-    throw WriteError("The audio compressor '" + name + "' takes samples as " +
-                     av_get_sample_fmt_name(codec->sample_fmt) + ", which this writer cannot give");
+    throw media::MediaError("The audio compressor '" + name + "' takes samples as " +
+                            av_get_sample_fmt_name(codec->sample_fmt) +
+                            ", which this writer cannot give");
   }
   if (codec->sample_fmt == format.describedSampleFormat() ||
       codec->sample_fmt == av_get_planar_sample_fmt(format.describedSampleFormat())) {
@@ -275,50 +280,52 @@ AudioTrack::AudioTrack(Muxer& muxer, const AudioFormat& format, const AVCodec* e
   frameSize_ = variable ? format.frameLength : codec->frame_size;
   queue_.reset(av_audio_fifo_alloc(codec->sample_fmt, format.channels,
                                    std::max(frameSize_, format.frameLength) * 2));
-  if (!queue_) throw WriteError("Out of memory for queued audio");
-  for (AVFrame* f : {step_.get(), frame_.get()}) {
-    f->format = codec->sample_fmt;
-    f->sample_rate = codec->sample_rate;
-    checkFfmpeg(av_channel_layout_copy(&f->ch_layout, &codec->ch_layout), "Out of memory");
-  }
+  if (!queue_) throw media::MediaError("Out of memory for queued audio");
+  step_->format = codec->sample_fmt;
+  step_->sample_rate = codec->sample_rate;
+  media::checkFfmpeg(av_channel_layout_copy(&step_->ch_layout, &codec->ch_layout), "Out of memory");
   step_->nb_samples = format.frameLength;
-  checkFfmpeg(av_frame_get_buffer(step_.get(), 0), "Out of memory for audio");
+  media::checkFfmpeg(av_frame_get_buffer(step_.get(), 0), "Out of memory for audio");
   stream_ = std::make_unique<EncoderStream>(muxer, std::move(codec));
 }
 
 void AudioTrack::write(const void* buffer) {
-  if (!buffer) throw WriteError("The audio input is missing");
+  if (!buffer) throw media::MediaError("The audio input is missing");
   const AVCodecContext& codec = stream_->codec();
   convertSamples(buffer, format_, codec.sample_fmt, codec.bits_per_raw_sample,
                  step_->extended_data);
-  checkFfmpeg(av_audio_fifo_write(queue_.get(), reinterpret_cast<void**>(step_->extended_data),
-                                  format_.frameLength),
-              "Out of memory for queued audio");
+  media::checkFfmpeg(
+      av_audio_fifo_write(queue_.get(), reinterpret_cast<void**>(step_->extended_data),
+                          format_.frameLength),
+      "Out of memory for queued audio");
   sendQueued(false);
 }
 
+// Whole encoder frames go to the worker, not steps: a step of sound is often a few hundred
+// samples, too little to be worth the hand-over.
 void AudioTrack::sendQueued(bool all) {
+  const AVCodecContext& codec = stream_->codec();
   for (;;) {
     int queued = av_audio_fifo_size(queue_.get());
     if (queued == 0 || (queued < frameSize_ && !all)) return;
     int count = std::min(queued, frameSize_);
-    av_frame_unref(frame_.get());
-    frame_->format = stream_->codec().sample_fmt;
-    frame_->sample_rate = stream_->codec().sample_rate;
-    checkFfmpeg(av_channel_layout_copy(&frame_->ch_layout, &stream_->codec().ch_layout),
-                "Out of memory");
-    frame_->nb_samples = count;
-    checkFfmpeg(av_frame_get_buffer(frame_.get(), 0), "Out of memory for audio");
-    av_audio_fifo_read(queue_.get(), reinterpret_cast<void**>(frame_->extended_data), count);
-    frame_->pts = samples_;
+    std::shared_ptr<AVFrame> frame = media::allocateFrame();
+    frame->format = codec.sample_fmt;
+    frame->sample_rate = codec.sample_rate;
+    media::checkFfmpeg(av_channel_layout_copy(&frame->ch_layout, &codec.ch_layout),
+                       "Out of memory");
+    frame->nb_samples = count;
+    media::checkFfmpeg(av_frame_get_buffer(frame.get(), 0), "Out of memory for audio");
+    av_audio_fifo_read(queue_.get(), reinterpret_cast<void**>(frame->extended_data), count);
+    frame->pts = samples_;
     samples_ += count;
-    stream_->send(frame_.get());
+    worker_.post([this, frame] { stream_->send(frame.get()); });
   }
 }
 
 void AudioTrack::finish() {
   sendQueued(true);
-  stream_->send(nullptr);
+  worker_.post([this] { stream_->send(nullptr); });
 }
 
 }  // namespace avwrite

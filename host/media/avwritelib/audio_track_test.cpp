@@ -123,10 +123,10 @@ TEST(AudioFormat, RecordsThatDescribeNoSoundAreRefused) {
   audio.frameLength = 10;
   audio.bitsPerSample = 12;
   std::string warning;
-  EXPECT_THROW(AudioFormat::fromRecord(audio, 0, warning), WriteError);
+  EXPECT_THROW(AudioFormat::fromRecord(audio, 0, warning), media::MediaError);
   audio.bitsPerSample = 16;
   audio.numChannels = 0;
-  EXPECT_THROW(AudioFormat::fromRecord(audio, 0, warning), WriteError);
+  EXPECT_THROW(AudioFormat::fromRecord(audio, 0, warning), media::MediaError);
   audio.numChannels = 1;
   audio.sampleRate = 8000.5;
   EXPECT_NO_THROW(AudioFormat::fromRecord(audio, 0, warning));

@@ -27,8 +27,8 @@ void* libCreate(char* errorMessage, char* warningMessage, const char* fileName, 
                 int32_t compressionFactor) {
   MediaWriter* writer = nullptr;
   media::guardEntry(errorMessage, "writing", [&] {
-    if (!fileName) throw avwrite::WriteError("The output file name is missing");
-    if (!audio || !video) throw avwrite::WriteError("The stream records are missing");
+    if (!fileName) throw media::MediaError("The output file name is missing");
+    if (!audio || !video) throw media::MediaError("The stream records are missing");
     avwrite::WriterSettings settings;
     settings.path = fileName;
     settings.fileType = fileType;

@@ -5,7 +5,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
-#include "byte_transpose.h"
+#include "media/byte_transpose.h"
 #endif
 
 namespace avwrite {
@@ -66,7 +66,7 @@ void packTiles(const ColumnPlanes& in, int tilesWidth, int yBegin, int yEnd, uin
       for (int i = 0; i < 16; ++i) {
         lines[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.column[i] + y));
       }
-      transposeLoadedByteTile(lines);
+      media::transposeLoadedByteTile(lines);
       uint8_t* out = target + static_cast<size_t>(height - 1 - y) * stride + r0;
       for (int i = 0; i < 16; ++i) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out - static_cast<ptrdiff_t>(i) * stride),
@@ -181,7 +181,8 @@ void packLines(const std::array<const uint8_t*, 3>& rgb, const std::array<ptrdif
 
 BitmapPacker::BitmapPacker(const VideoFormat& format)
     : format_(format),
-      direct_(format.colour == VideoFormat::kRgb && format.sampleType.storage == Storage::Uint8) {}
+      direct_(format.colour == VideoFormat::kRgb &&
+              format.sampleType.storage == media::Storage::Uint8) {}
 
 AVPixelFormat BitmapPacker::pixelFormat() const {
   return format_.colour == VideoFormat::kYCbCr ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_BGR24;
@@ -221,7 +222,8 @@ void BitmapPacker::pack(const AVFrame& picture, uint8_t* target) const {
 bool BitmapPacker::packDirectly(const std::array<const void*, 3>& buffers, uint8_t* target) const {
   if (!direct_) return false;
   for (int k = 0; k < (format_.separateSignals ? 3 : 1); ++k) {
-    if (!buffers[k]) throw WriteError("The video input " + std::to_string(k) + " is missing");
+    if (!buffers[k])
+      throw media::MediaError("The video input " + std::to_string(k) + " is missing");
   }
   int width = format_.width, height = format_.height, stride = bitmapStride(width);
   size_t plane = static_cast<size_t>(width) * height;

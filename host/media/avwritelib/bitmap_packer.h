@@ -14,7 +14,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ffmpeg_owners.h"
+#include "media/ffmpeg_owners.h"
 #include "video_converter.h"
 
 namespace avwrite {

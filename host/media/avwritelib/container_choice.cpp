@@ -34,14 +34,14 @@ bool namesNoCompressor(const char* compressor) {
 
 ContainerChoice::ContainerChoice(const media::WriterFileType& type)
     : type_(&type), muxer_(av_guess_format(type.muxer, nullptr, nullptr)) {
-  if (!muxer_) throw WriteError(std::string("This FFmpeg has no ") + type.muxer + " muxer");
+  if (!muxer_) throw media::MediaError(std::string("This FFmpeg has no ") + type.muxer + " muxer");
 }
 
 ContainerChoice ContainerChoice::forFileType(int fileType) {
   const media::WriterFileType* type = media::writerFileType(fileType);
   if (type == nullptr) {
-    throw WriteError("The file type code " + std::to_string(fileType) + " is not one of " +
-                     media::writerFileTypeCodeRange());
+    throw media::MediaError("The file type code " + std::to_string(fileType) + " is not one of " +
+                            media::writerFileTypeCodeRange());
   }
   return ContainerChoice(*type);
 }
@@ -50,22 +50,23 @@ const AVCodec* ContainerChoice::checked(const AVCodec* encoder, AVMediaType kind
                                         const std::string& name) const {
   const char* kindName = kind == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
   if (!encoder) {
-    throw WriteError("The " + std::string(kindName) + " compressor " + quoted(name) +
-                     " is not an encoder of this system");
+    throw media::MediaError("The " + std::string(kindName) + " compressor " + quoted(name) +
+                            " is not an encoder of this system");
   }
   if (encoder->type != kind) {
-    throw WriteError("The " + std::string(kindName) + " compressor " + quoted(name) + " is no " +
-                     kindName + " encoder");
+    throw media::MediaError("The " + std::string(kindName) + " compressor " + quoted(name) +
+                            " is no " + kindName + " encoder");
   }
   if (avformat_query_codec(muxer_, encoder->id, FF_COMPLIANCE_NORMAL) != 1) {
-    throw WriteError(std::string("A ") + type_->name + " file cannot hold " + kindName +
-                     " from the compressor " + quoted(name));
+    throw media::MediaError(std::string("A ") + type_->name + " file cannot hold " + kindName +
+                            " from the compressor " + quoted(name));
   }
   return encoder;
 }
 
 const AVCodec* ContainerChoice::videoEncoder(const char* compressor) const {
-  if (!takesVideo()) throw WriteError(std::string("A ") + type_->name + " file holds no video");
+  if (!takesVideo())
+    throw media::MediaError(std::string("A ") + type_->name + " file holds no video");
   std::string name = namesNoCompressor(compressor) ? type_->defaultVideo : compressor;
   if (name.empty()) return nullptr;
   return checked(avcodec_find_encoder_by_name(name.c_str()), AVMEDIA_TYPE_VIDEO, name);
@@ -88,11 +89,11 @@ std::span<const uint8_t> ContainerChoice::prefix() const {
   return {};
 }
 
-DictionaryPtr ContainerChoice::muxerOptions() const {
+media::DictionaryPtr ContainerChoice::muxerOptions() const {
   AVDictionary* options = nullptr;
   if (type_->jpeg2000Box) av_dict_set(&options, "brand", "mjp2", 0);
   if (type_->flippedRows) av_dict_set(&options, "flipped_raw_rgb", "1", 0);
-  return DictionaryPtr(options);
+  return media::DictionaryPtr(options);
 }
 
 }  // namespace avwrite

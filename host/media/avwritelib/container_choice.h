@@ -5,14 +5,14 @@
 // that says why.
 //
 //   ContainerChoice avi = ContainerChoice::forFileType(MM_FILE_AVI);
-//   const AVCodec* video = avi.videoEncoder("mjpeg");  // throws WriteError if avi cannot take it
+//   const AVCodec* video = avi.videoEncoder("mjpeg");  // throws MediaError if avi cannot take it
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 
-#include "ffmpeg_owners.h"
+#include "media/ffmpeg_owners.h"
 #include "media/writer_file_types.h"
 #include "mmrecords.h"
 
@@ -20,7 +20,7 @@ namespace avwrite {
 
 class ContainerChoice {
  public:
-  // Throws WriteError for a code that names no file type.
+  // Throws MediaError for a code that names no file type.
   static ContainerChoice forFileType(int fileType);
 
   int fileType() const { return type_->code; }
@@ -32,7 +32,7 @@ class ContainerChoice {
 
   // The encoder for a compressor name (FFmpeg's encoder names; null, "" and "None (uncompressed)"
   // mean the type's own choice). Returns null for uncompressed video (the writer packs raw frames
-  // itself). Throws WriteError when the name is no encoder of that kind or the muxer cannot take
+  // itself). Throws MediaError when the name is no encoder of that kind or the muxer cannot take
   // it. The returned encoder is FFmpeg's static description.
   const AVCodec* videoEncoder(const char* compressor) const;
   // The same for audio; uncompressed audio is the PCM encoder of the file's sample type, given as
@@ -42,7 +42,7 @@ class ContainerChoice {
   // Bytes that go before the muxer's header: the JPEG 2000 signature box for Motion JPEG 2000.
   std::span<const uint8_t> prefix() const;
   // Muxer options ("brand" for Motion JPEG 2000, bottom-up bitmaps for AVI).
-  DictionaryPtr muxerOptions() const;
+  media::DictionaryPtr muxerOptions() const;
 
  private:
   explicit ContainerChoice(const media::WriterFileType& type);

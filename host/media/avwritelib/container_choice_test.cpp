@@ -21,7 +21,7 @@ TEST(ContainerChoice, EveryFileTypeHasItsMuxerAndItsDefaultEncoders) {
       // An empty default is uncompressed video, which the writer packs itself.
       EXPECT_EQ(video == nullptr, std::string(type.defaultVideo).empty());
     } else {
-      EXPECT_THROW(choice.videoEncoder(nullptr), WriteError);
+      EXPECT_THROW(choice.videoEncoder(nullptr), media::MediaError);
     }
     EXPECT_NE(choice.audioEncoder(nullptr, 16, false), nullptr);
     EXPECT_EQ(choice.prefix().empty(), !type.jpeg2000Box);
@@ -34,7 +34,7 @@ TEST(ContainerChoice, ACodeOutsideTheTableNamesTheRange) {
     try {
       ContainerChoice::forFileType(code);
       ADD_FAILURE() << "no error";
-    } catch (const WriteError& error) {
+    } catch (const media::MediaError& error) {
       EXPECT_EQ(std::string(error.what()), "The file type code " + std::to_string(code) +
                                                " is not one of 1 (AVI) to 8 (MJ2000)");
     }

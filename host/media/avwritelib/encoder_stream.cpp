@@ -4,29 +4,30 @@
 
 namespace avwrite {
 
-EncoderStream::EncoderStream(Muxer& muxer, CodecContextPtr opened)
+EncoderStream::EncoderStream(Muxer& muxer, media::CodecContextPtr opened)
     : muxer_(muxer),
       codec_(std::move(opened)),
       stream_(muxer.addStream(*codec_)),
-      packet_(allocatePacket()) {}
+      packet_(media::allocatePacket()) {}
 
 void EncoderStream::send(const AVFrame* frame) {
   std::string name = codec_->codec->name;
-  checkFfmpeg(avcodec_send_frame(codec_.get(), frame),
-              "The encoder '" + name + "' refused a frame");
+  media::checkFfmpeg(avcodec_send_frame(codec_.get(), frame),
+                     "The encoder '" + name + "' refused a frame");
   for (;;) {
     int result = avcodec_receive_packet(codec_.get(), packet_.get());
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
-    checkFfmpeg(result, "The encoder '" + name + "' failed");
+    media::checkFfmpeg(result, "The encoder '" + name + "' failed");
     muxer_.write(packet_.get(), stream_, codec_->time_base);
   }
 }
 
-CodecContextPtr openEncoder(CodecContextPtr codec, const AVCodec* encoder, DictionaryPtr options) {
+media::CodecContextPtr openEncoder(media::CodecContextPtr codec, const AVCodec* encoder,
+                                   media::DictionaryPtr options) {
   AVDictionary* passed = options.release();
   int result = avcodec_open2(codec.get(), encoder, &passed);
   av_dict_free(&passed);
-  checkFfmpeg(result, std::string("Could not open the encoder '") + encoder->name + "'");
+  media::checkFfmpeg(result, std::string("Could not open the encoder '") + encoder->name + "'");
   return codec;
 }
 

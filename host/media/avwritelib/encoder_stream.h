@@ -6,7 +6,7 @@
 //   stream.send(nullptr);  // at the end: drain the encoder
 #pragma once
 
-#include "ffmpeg_owners.h"
+#include "media/ffmpeg_owners.h"
 #include "muxer.h"
 
 namespace avwrite {
@@ -14,22 +14,23 @@ namespace avwrite {
 class EncoderStream {
  public:
   // Takes an encoder opened by the caller (with the muxer's global-header flag where it wants one).
-  EncoderStream(Muxer& muxer, CodecContextPtr opened);
+  EncoderStream(Muxer& muxer, media::CodecContextPtr opened);
 
   const AVCodecContext& codec() const { return *codec_; }
 
-  // The frame stays the caller's; null flushes the encoder. Throws WriteError on any failure.
+  // The frame stays the caller's; null flushes the encoder. Throws MediaError on any failure.
   void send(const AVFrame* frame);
 
  private:
   Muxer& muxer_;
-  CodecContextPtr codec_;
+  media::CodecContextPtr codec_;
   AVStream* stream_;
-  PacketPtr packet_;
+  media::PacketPtr packet_;
 };
 
 // Opens a configured encoder context with its private options; the text names the encoder on
 // failure.
-CodecContextPtr openEncoder(CodecContextPtr codec, const AVCodec* encoder, DictionaryPtr options);
+media::CodecContextPtr openEncoder(media::CodecContextPtr codec, const AVCodec* encoder,
+                                   media::DictionaryPtr options);
 
 }  // namespace avwrite

@@ -17,17 +17,17 @@ std::string errnoText(int error) { return std::strerror(error); }
 }  // namespace
 
 FileSink::FileSink(std::string path) : path_(std::move(path)) {
-  if (path_.empty()) throw WriteError("The output file name is empty");
+  if (path_.empty()) throw media::MediaError("The output file name is empty");
   try {
     working_ = std::make_unique<quarix::files::WorkingFile>(path_);
   } catch (const quarix::files::WorkingFileError& e) {
-    throw WriteError("Could not create the file '" + path_ + "': " + e.what());
+    throw media::MediaError("Could not create the file '" + path_ + "': " + e.what());
   }
   try {
     out_ = std::make_unique<BackgroundWriter>(working_->descriptor());
   } catch (const std::exception& e) {
     discard();
-    throw WriteError("Could not start writing '" + path_ + "': " + e.what());
+    throw media::MediaError("Could not start writing '" + path_ + "': " + e.what());
   }
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
   AVIOContext* io =
@@ -36,7 +36,7 @@ FileSink::FileSink(std::string path) : path_(std::move(path)) {
   if (!io) {
     av_free(buffer);
     discard();
-    throw WriteError("Out of memory for the output of '" + path_ + "'");
+    throw media::MediaError("Out of memory for the output of '" + path_ + "'");
   }
   // FFmpeg hands every write over at once; the sink gathers the small ones itself.
   io->direct = 1;
@@ -98,18 +98,18 @@ void FileSink::commit() {
   flushGathered();
   fail(out_->finish());
   if (io_->error < 0 || !failure_.empty()) {
-    std::string why = failure_.empty() ? ffmpegErrorText("output", io_->error) : failure_;
+    std::string why = failure_.empty() ? media::ffmpegErrorText("output", io_->error) : failure_;
     discard();
-    throw WriteError("Could not write '" + path_ + "': " + why +
-                     "; the unfinished file was removed");
+    throw media::MediaError("Could not write '" + path_ + "': " + why +
+                            "; the unfinished file was removed");
   }
   out_.reset();  // done with the descriptor before it closes
   try {
     working_->commit();
   } catch (const quarix::files::WorkingFileError& e) {
     discard();
-    throw WriteError("Could not write '" + path_ + "': " + e.what() +
-                     "; the unfinished file was removed");
+    throw media::MediaError("Could not write '" + path_ + "': " + e.what() +
+                            "; the unfinished file was removed");
   }
   working_.reset();
 }

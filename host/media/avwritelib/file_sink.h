@@ -5,7 +5,7 @@
 // always a finished one (and an older file of that name stays until the new one replaces it
 // whole). A name that is a device or a FIFO is refused, never replaced.
 //
-//   FileSink sink("/data/clip.avi");  // throws WriteError when the folder is missing or closed
+//   FileSink sink("/data/clip.avi");  // throws MediaError when the folder is missing or closed
 //   muxer.open(sink);                 // FFmpeg writes through sink.io()
 //   ...                               // a failed write: sink.failure() says why
 //   sink.commit();                    // flush, close, rename
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "background_writer.h"
-#include "ffmpeg_owners.h"
+#include "media/ffmpeg_owners.h"
 #include "quarix/internal/working_file.h"
 
 namespace avwrite {
@@ -36,7 +36,7 @@ class FileSink {
   const std::string& failure() const { return failure_; }
 
   // Flushes the I/O context, closes the file and renames it to the requested name; throws
-  // WriteError (and removes the working file) when any of it fails.
+  // MediaError (and removes the working file) when any of it fails.
   void commit();
 
  private:
@@ -52,7 +52,7 @@ class FileSink {
   std::string failure_;
   std::vector<uint8_t> gathered_;  // small writes not yet handed to out_
   std::unique_ptr<BackgroundWriter> out_;
-  IoContextPtr io_;
+  media::IoContextPtr io_;
 };
 
 }  // namespace avwrite

@@ -7,28 +7,38 @@ MediaWriter::MediaWriter(const WriterSettings& settings)
   bool hasVideo = settings.video.hasVideo != 0;
   bool hasAudio = settings.audio.hasAudio != 0;
   if (hasVideo && !container_.takesVideo()) {
-    throw WriteError(std::string("A ") + container_.name() + " file holds no video");
+    throw media::MediaError(std::string("A ") + container_.name() + " file holds no video");
   }
-  if (settings.path.empty()) throw WriteError("The output file name is empty");
+  if (settings.path.empty()) throw media::MediaError("The output file name is empty");
   muxer_ = std::make_unique<Muxer>(container_, settings.path);
+  worker_ = std::make_unique<EncodeWorker>();
+  bool compresses = false;
   if (hasVideo) {
     videoFormat_ = VideoFormat::fromRecord(settings.video, settings.videoScaledDouble);
     VideoQuality quality{settings.videoQuality, settings.compressionFactor,
                          container_.prefersCompatibleYuv()};
-    videoTrack_ = makeVideoTrack(
-        *muxer_, *videoFormat_, container_.videoEncoder(settings.videoCompressor.c_str()), quality);
+    const AVCodec* encoder = container_.videoEncoder(settings.videoCompressor.c_str());
+    compresses = compresses || encoder;
+    videoTrack_ = makeVideoTrack(*muxer_, *worker_, *videoFormat_, encoder, quality);
   }
   if (hasAudio) {
     AudioFormat format =
         AudioFormat::fromRecord(settings.audio, settings.audioScaledDouble, warning_);
     const AVCodec* encoder = container_.audioEncoder(settings.audioCompressor.c_str(),
                                                      format.bitsPerSample, format.isFloat);
-    audioTrack_ = std::make_unique<AudioTrack>(*muxer_, format, encoder);
+    // PCM and the like take samples for samples, about as fast as the copy they are.
+    compresses = compresses || av_get_exact_bits_per_sample(encoder->id) == 0;
+    audioTrack_ = std::make_unique<AudioTrack>(*muxer_, *worker_, format, encoder);
   }
+  // Uncompressed pictures and sample-for-sample sound only copy: handing them over would cost
+  // more than it overlaps.
+  if (compresses) worker_->startThread();
 }
 
 MediaWriter::~MediaWriter() {
-  // The tracks and muxer go before the sink, whose destructor removes an unfinished file.
+  // The worker stops before the tracks and muxer its jobs use, and they go before the sink, whose
+  // destructor removes an unfinished file.
+  worker_.reset();
   videoTrack_.reset();
   audioTrack_.reset();
   muxer_.reset();
@@ -40,6 +50,7 @@ void MediaWriter::guarded(Step step) {
     step();
   } catch (...) {
     state_ = state_ == State::kStarted ? State::kFileLost : State::kFailed;
+    worker_.reset();
     videoTrack_.reset();
     audioTrack_.reset();
     muxer_.reset();
@@ -70,12 +81,13 @@ void MediaWriter::finish() {
   // gone, which the end of the run must not hide.
   if (state_ == State::kFileLost) {
     state_ = State::kFailed;  // said once
-    throw WriteError("'" + settings_.path + "' was not written: an earlier step failed");
+    throw media::MediaError("'" + settings_.path + "' was not written: an earlier step failed");
   }
   if (state_ != State::kStarted) return;
   guarded([&] {
     if (videoTrack_) videoTrack_->finish();
     if (audioTrack_) audioTrack_->finish();
+    worker_->drain();
     muxer_->finish();
     sink_->commit();
     state_ = State::kFinished;

@@ -1,9 +1,12 @@
 // One writer instance behind the C entry points: it builds the container, the encoders and the
 // converters from the stream records at create, opens the file at start, writes one step per
 // update, and finishes (flushes every encoder, writes the trailer, names the file) at finish.
-// After any failure it writes nothing more, and the unfinished file is gone.
+// Each update converts its step on the caller's thread and, where an encoder compresses, leaves
+// the encoding and muxing to an EncodeWorker's thread, so a failure of that part comes back from a
+// later update or from finish. After
+// any failure it writes nothing more, and the unfinished file is gone.
 //
-//   MediaWriter writer(settings);  // throws WriteError for settings it cannot write
+//   MediaWriter writer(settings);  // throws MediaError for settings it cannot write
 //   writer.start();
 //   writer.update(audio, {video0, video1, video2});
 //   writer.finish();
@@ -16,6 +19,7 @@
 
 #include "audio_track.h"
 #include "container_choice.h"
+#include "encode_worker.h"
 #include "file_sink.h"
 #include "mmrecords.h"
 #include "muxer.h"
@@ -46,7 +50,7 @@ class MediaWriter {
   // A text for the warning buffer, or empty.
   const std::string& warning() const { return warning_; }
 
-  // Each throws WriteError; after a throw the writer is failed and every later call does nothing,
+  // Each throws MediaError; after a throw the writer is failed and every later call does nothing,
   // except that finish after a failed update throws that the file was not written.
   void start();
   void update(const void* audio, const std::array<const void*, 3>& video);
@@ -63,6 +67,7 @@ class MediaWriter {
   std::string warning_;
   ContainerChoice container_;
   std::unique_ptr<Muxer> muxer_;
+  std::unique_ptr<EncodeWorker> worker_;  // runs jobs of the tracks and the muxer
   std::optional<VideoFormat> videoFormat_;
   std::unique_ptr<IVideoTrack> videoTrack_;
   std::unique_ptr<AudioTrack> audioTrack_;

@@ -5,8 +5,9 @@ namespace avwrite {
 Muxer::Muxer(const ContainerChoice& container, const std::string& path)
     : container_(container), path_(path) {
   AVFormatContext* context = nullptr;
-  checkFfmpeg(avformat_alloc_output_context2(&context, container.muxer(), nullptr, path.c_str()),
-              std::string("Could not prepare a ") + container.name() + " file");
+  media::checkFfmpeg(
+      avformat_alloc_output_context2(&context, container.muxer(), nullptr, path.c_str()),
+      std::string("Could not prepare a ") + container.name() + " file");
   context_.reset(context);
   context_->flags |= AVFMT_FLAG_CUSTOM_IO;
 }
@@ -17,9 +18,9 @@ bool Muxer::wantsGlobalHeader() const {
 
 AVStream* Muxer::addStream(const AVCodecContext& encoder) {
   AVStream* stream = avformat_new_stream(context_.get(), nullptr);
-  if (!stream) throw WriteError("Out of memory for a stream");
-  checkFfmpeg(avcodec_parameters_from_context(stream->codecpar, &encoder),
-              "Could not describe a stream");
+  if (!stream) throw media::MediaError("Out of memory for a stream");
+  media::checkFfmpeg(avcodec_parameters_from_context(stream->codecpar, &encoder),
+                     "Could not describe a stream");
   stream->time_base = encoder.time_base;
   if (encoder.codec_type == AVMEDIA_TYPE_VIDEO) stream->avg_frame_rate = encoder.framerate;
   return stream;
@@ -27,9 +28,9 @@ AVStream* Muxer::addStream(const AVCodecContext& encoder) {
 
 AVStream* Muxer::addStream(const AVCodecParameters& parameters, AVRational timeBase) {
   AVStream* stream = avformat_new_stream(context_.get(), nullptr);
-  if (!stream) throw WriteError("Out of memory for a stream");
-  checkFfmpeg(avcodec_parameters_copy(stream->codecpar, &parameters),
-              "Could not describe a stream");
+  if (!stream) throw media::MediaError("Out of memory for a stream");
+  media::checkFfmpeg(avcodec_parameters_copy(stream->codecpar, &parameters),
+                     "Could not describe a stream");
   stream->time_base = timeBase;
   stream->avg_frame_rate = av_inv_q(timeBase);
   return stream;
@@ -38,9 +39,9 @@ AVStream* Muxer::addStream(const AVCodecParameters& parameters, AVRational timeB
 void Muxer::check(int code, const std::string& what) const {
   if (code >= 0) return;
   if (sink_ && !sink_->failure().empty()) {
-    throw WriteError("Could not write '" + path_ + "': " + sink_->failure());
+    throw media::MediaError("Could not write '" + path_ + "': " + sink_->failure());
   }
-  checkFfmpeg(code, what);
+  media::checkFfmpeg(code, what);
 }
 
 void Muxer::open(FileSink& sink) {

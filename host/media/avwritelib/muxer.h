@@ -12,8 +12,8 @@
 #include <string>
 
 #include "container_choice.h"
-#include "ffmpeg_owners.h"
 #include "file_sink.h"
+#include "media/ffmpeg_owners.h"
 
 namespace avwrite {
 
@@ -32,7 +32,7 @@ class Muxer {
   void open(FileSink& sink);
   bool isOpen() const { return sink_ != nullptr; }
 
-  // Takes the packet's data (the packet is blank afterwards). Throws WriteError when the file
+  // Takes the packet's data (the packet is blank afterwards). Throws MediaError when the file
   // cannot take it.
   void write(AVPacket* packet, const AVStream* stream, AVRational packetTimeBase);
 
@@ -44,7 +44,7 @@ class Muxer {
 
   const ContainerChoice& container_;
   std::string path_;
-  FormatContextPtr context_;
+  media::FormatContextPtr context_;
   FileSink* sink_ = nullptr;
 };
 

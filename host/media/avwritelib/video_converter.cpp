@@ -9,7 +9,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include "byte_transpose.h"
+#include "media/byte_transpose.h"
 #endif
 
 extern "C" {
@@ -47,7 +47,7 @@ struct ToByte {
   double offset;
   double scale;
 
-  explicit ToByte(const SampleType& type)
+  explicit ToByte(const media::SampleType& type)
       : offset(-type.low), scale(255.0 / (type.high - type.low)) {}
 
   uint8_t operator()(T value) const {
@@ -60,20 +60,20 @@ struct ToByte {
 
 template <>
 struct ToByte<uint8_t> {
-  explicit ToByte(const SampleType&) {}
+  explicit ToByte(const media::SampleType&) {}
   uint8_t operator()(uint8_t value) const { return value; }
 };
 
 template <>
 struct ToByte<bool> {
-  explicit ToByte(const SampleType&) {}
+  explicit ToByte(const media::SampleType&) {}
   uint8_t operator()(bool value) const { return value ? 255 : 0; }
 };
 
 #if defined(__SSE2__)
 void transposeTile(const uint8_t* source, size_t sourceStep, uint8_t* target, ptrdiff_t linesize) {
   __m128i lines[16];
-  transposeByteTile(source, sourceStep, lines);
+  media::transposeByteTile(source, sourceStep, lines);
   for (int i = 0; i < 16; ++i) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i * linesize), lines[i]);
   }
@@ -144,48 +144,49 @@ VideoFormat VideoFormat::fromRecord(const VideoInfo& video, uint8_t scaledDouble
   bool yuy2 = std::memcmp(video.fourcc, "YUY2", 4) == 0;
   if (video.signalLayout != MM_LAYOUT_ONE_SIGNAL &&
       video.signalLayout != MM_LAYOUT_SEPARATE_SIGNALS) {
-    throw WriteError("The video signal layout " + std::to_string(video.signalLayout) +
-                     " is neither 1 (one signal) nor 3 (separate colour signals)");
+    throw media::MediaError("The video signal layout " + std::to_string(video.signalLayout) +
+                            " is neither 1 (one signal) nor 3 (separate colour signals)");
   }
   if (video.numPlanes != 1 && video.numPlanes != 3) {
-    throw WriteError("A picture has 1 or 3 planes, not " + std::to_string(video.numPlanes));
+    throw media::MediaError("A picture has 1 or 3 planes, not " + std::to_string(video.numPlanes));
   }
   format.separateSignals = video.signalLayout == MM_LAYOUT_SEPARATE_SIGNALS;
   if (format.separateSignals && video.numPlanes != 3) {
-    throw WriteError("Separate colour signals need 3 planes");
+    throw media::MediaError("Separate colour signals need 3 planes");
   }
   format.colour = yuy2 ? kYCbCr : video.numPlanes == 1 ? kIntensity : kRgb;
   if (format.colour == kYCbCr && !format.separateSignals) {
-    throw WriteError("YCbCr 4:2:2 video comes as three separate signals");
+    throw media::MediaError("YCbCr 4:2:2 video comes as three separate signals");
   }
   format.width = video.planeWidth[0];
   format.height = video.planeHeight[0];
   if (format.width <= 0 || format.height <= 0 || format.width > 32768 || format.height > 32768) {
-    throw WriteError("A picture of " + std::to_string(format.width) + " x " +
-                     std::to_string(format.height) + " samples cannot be written");
+    throw media::MediaError("A picture of " + std::to_string(format.width) + " x " +
+                            std::to_string(format.height) + " samples cannot be written");
   }
   for (int plane = 1; plane < format.planeCount(); ++plane) {
     if (video.planeWidth[plane] != format.planeWidth(plane) ||
         video.planeHeight[plane] != format.height) {
-      throw WriteError("Plane " + std::to_string(plane) + " of the picture is " +
-                       std::to_string(video.planeWidth[plane]) + " x " +
-                       std::to_string(video.planeHeight[plane]) + ", not " +
-                       std::to_string(format.planeWidth(plane)) + " x " +
-                       std::to_string(format.height));
+      throw media::MediaError("Plane " + std::to_string(plane) + " of the picture is " +
+                              std::to_string(video.planeWidth[plane]) + " x " +
+                              std::to_string(video.planeHeight[plane]) + ", not " +
+                              std::to_string(format.planeWidth(plane)) + " x " +
+                              std::to_string(format.height));
     }
   }
   if (format.colour == kYCbCr && format.width % 2 != 0) {
-    throw WriteError("YCbCr 4:2:2 video needs an even picture width, not " +
-                     std::to_string(format.width));
+    throw media::MediaError("YCbCr 4:2:2 video needs an even picture width, not " +
+                            std::to_string(format.width));
   }
   if (video.orientation != 0 && video.orientation != 1) {
-    throw WriteError("The video orientation " + std::to_string(video.orientation) +
-                     " is neither 0 nor 1");
+    throw media::MediaError("The video orientation " + std::to_string(video.orientation) +
+                            " is neither 0 nor 1");
   }
   format.rowsArePictureLines = video.orientation == 1;
-  format.sampleType = SampleType::forPort(video.dataType, scaledDoubleCode, SampleType::kPicture);
+  format.sampleType =
+      media::SampleType::forPort(video.dataType, scaledDoubleCode, media::SampleType::kPicture);
   if (!(video.frameRate > 0.0) || !std::isfinite(video.frameRate)) {
-    throw WriteError("The video frame rate must be a positive number");
+    throw media::MediaError("The video frame rate must be a positive number");
   }
   format.frameRate = statedFrameRate(video.frameRate);
   return format;
@@ -204,18 +205,22 @@ AVPixelFormat VideoFormat::pixelFormat() const {
 }
 
 VideoConverter::VideoConverter(const VideoFormat& format)
-    : format_(format), picture_(allocateFrame()), view_(allocateFrame()) {
-  picture_->format = format.pixelFormat();
-  picture_->width = format.width;
-  picture_->height = format.height;
-  checkFfmpeg(av_frame_get_buffer(picture_.get(), 0), "Out of memory for a picture");
+    : format_(format),
+      pictures_(format.pixelFormat(), format.width, format.height),
+      picture_(media::allocateFrame()),
+      view_(media::allocateFrame()) {
+  pictures_.fill(*picture_);
 }
 
 const AVFrame* VideoConverter::convert(const std::array<const void*, 3>& buffers) {
   checkBuffers(buffers);
-  // An encoder may still hold the last picture; it then gets a new buffer.
-  checkFfmpeg(av_frame_make_writable(picture_.get()), "Out of memory for a picture");
-  withStorage(format_.sampleType.storage, [&](auto zero) {
+  // An encoder may still hold the last picture; this one then goes into another buffer, whose
+  // old contents are overwritten anyway.
+  if (!av_frame_is_writable(picture_.get())) {
+    av_frame_unref(picture_.get());
+    pictures_.fill(*picture_);
+  }
+  media::withStorage(format_.sampleType.storage, [&](auto zero) {
     using T = decltype(zero);
     ToByte<T> map(format_.sampleType);
     for (int plane = 0; plane < format_.planeCount(); ++plane) {
@@ -229,7 +234,8 @@ const AVFrame* VideoConverter::convert(const std::array<const void*, 3>& buffers
 }
 
 const AVFrame* VideoConverter::view(const std::array<const void*, 3>& buffers) {
-  if (format_.sampleType.storage != Storage::Uint8 || format_.rowsArePictureLines) return nullptr;
+  if (format_.sampleType.storage != media::Storage::Uint8 || format_.rowsArePictureLines)
+    return nullptr;
   checkBuffers(buffers);
   av_frame_unref(view_.get());
   view_->format = format_.pixelFormat();
@@ -245,14 +251,14 @@ const AVFrame* VideoConverter::view(const std::array<const void*, 3>& buffers) {
   view_->buf[0] = av_buffer_create(
       view_->data[targetPlane(0)], static_cast<size_t>(format_.width) * format_.height,
       [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
-  if (!view_->buf[0]) throw WriteError("Out of memory for a picture");
+  if (!view_->buf[0]) throw media::MediaError("Out of memory for a picture");
   return view_.get();
 }
 
 void VideoConverter::checkBuffers(const std::array<const void*, 3>& buffers) const {
   for (int plane = 0; plane < (format_.separateSignals ? 3 : 1); ++plane) {
     if (!buffers[plane])
-      throw WriteError("The video input " + std::to_string(plane) + " is missing");
+      throw media::MediaError("The video input " + std::to_string(plane) + " is missing");
   }
 }
 

@@ -10,9 +10,10 @@
 
 #include <array>
 
-#include "ffmpeg_owners.h"
+#include "media/ffmpeg_owners.h"
+#include "media/sample_type.h"
 #include "mmrecords.h"
-#include "sample_type.h"
+#include "picture_pool.h"
 
 namespace avwrite {
 
@@ -24,10 +25,11 @@ struct VideoFormat {
   int height;
   bool separateSignals;      // three buffers, else one
   bool rowsArePictureLines;  // the orientation field is 1
-  SampleType sampleType;
+  media::SampleType sampleType;
   AVRational frameRate;
 
-  // Checks the record and throws WriteError when it describes no picture this writer can take.
+  // Checks the record and throws media::MediaError when it describes no picture this writer can
+  // take.
   static VideoFormat fromRecord(const VideoInfo& video, uint8_t scaledDoubleCode);
   AVPixelFormat pixelFormat() const;  // GBRP, GRAY8 or YUV422P
   int planeCount() const { return colour == kIntensity ? 1 : 3; }
@@ -39,13 +41,13 @@ class VideoConverter {
   explicit VideoConverter(const VideoFormat& format);
 
   // Returns the picture, owned by the converter and valid until the next call. One-signal input
-  // is read from buffers[0] alone; separate signals need all three. Throws WriteError for a
+  // is read from buffers[0] alone; separate signals need all three. Throws MediaError for a
   // missing buffer.
   const AVFrame* convert(const std::array<const void*, 3>& buffers);
   // The buffers themselves as the picture, without a copy, where they already hold it (8-bit
   // samples with columns as picture lines); null otherwise. The frame points into the buffers and
   // is valid while they are: for a conversion within the caller's step, never for an encoder
-  // that may keep frames. Throws WriteError as convert does.
+  // that may keep frames. Throws MediaError as convert does.
   const AVFrame* view(const std::array<const void*, 3>& buffers);
 
  private:
@@ -56,8 +58,9 @@ class VideoConverter {
   int targetPlane(int plane) const;  // of the picture, for a plane of the input
 
   VideoFormat format_;
-  FramePtr picture_;
-  FramePtr view_;
+  PicturePool pictures_;
+  media::FramePtr picture_;
+  media::FramePtr view_;
 };
 
 }  // namespace avwrite

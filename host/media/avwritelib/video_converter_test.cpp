@@ -120,9 +120,9 @@ TEST(VideoConverter, RecordsThatDescribeNoPictureAreRefused) {
   VideoInfo rate = intensity(4, 4, MM_DTYPE_UINT8);
   rate.frameRate = 0;
   for (const VideoInfo* video : {&planes, &empty, &type, &rate}) {
-    EXPECT_THROW(VideoFormat::fromRecord(*video, 0), WriteError);
+    EXPECT_THROW(VideoFormat::fromRecord(*video, 0), media::MediaError);
   }
-  EXPECT_THROW(VideoFormat::fromRecord(intensity(4, 4, MM_DTYPE_UINT8), 7), WriteError);
+  EXPECT_THROW(VideoFormat::fromRecord(intensity(4, 4, MM_DTYPE_UINT8), 7), media::MediaError);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "bitmap_packer.h"
 #include "encoder_stream.h"
+#include "picture_pool.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -20,11 +24,11 @@ constexpr int kFineQuantiser = 3;
 // Bitmaps of BGR24 lines, bottom line first, or YUY2 lines top first.
 class RawVideoTrack : public IVideoTrack {
  public:
-  RawVideoTrack(Muxer& muxer, const VideoFormat& format)
-      : muxer_(muxer), packer_(format), converter_(format), packet_(allocatePacket()) {
+  RawVideoTrack(Muxer& muxer, EncodeWorker& worker, const VideoFormat& format)
+      : muxer_(muxer), worker_(worker), packer_(format), converter_(format) {
     // Frames come from a pool: a fresh allocation of this size would be new pages every frame.
     pool_.reset(av_buffer_pool_init(packer_.frameSize() + AV_INPUT_BUFFER_PADDING_SIZE, nullptr));
-    if (!pool_) throw WriteError("Out of memory for video frames");
+    if (!pool_) throw media::MediaError("Out of memory for video frames");
     AVCodecParameters parameters{};
     parameters.codec_type = AVMEDIA_TYPE_VIDEO;
     parameters.codec_id = AV_CODEC_ID_RAWVIDEO;
@@ -43,27 +47,28 @@ class RawVideoTrack : public IVideoTrack {
   }
 
   void write(const std::array<const void*, 3>& buffers) override {
-    packet_->buf = av_buffer_pool_get(pool_.get());
-    if (!packet_->buf) throw WriteError("Out of memory for a video frame");
-    packet_->data = packet_->buf->data;
-    packet_->size = packer_.frameSize();
-    if (!packer_.packDirectly(buffers, packet_->data)) {
-      packer_.pack(*converter_.convert(buffers), packet_->data);
+    std::shared_ptr<AVPacket> packet = media::allocatePacket();
+    packet->buf = av_buffer_pool_get(pool_.get());
+    if (!packet->buf) throw media::MediaError("Out of memory for a video frame");
+    packet->data = packet->buf->data;
+    packet->size = packer_.frameSize();
+    if (!packer_.packDirectly(buffers, packet->data)) {
+      packer_.pack(*converter_.convert(buffers), packet->data);
     }
-    packet_->pts = packet_->dts = frames_++;
-    packet_->duration = 1;
-    packet_->flags |= AV_PKT_FLAG_KEY;
-    muxer_.write(packet_.get(), stream_, timeBase_);
+    packet->pts = packet->dts = frames_++;
+    packet->duration = 1;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    worker_.post([this, packet] { muxer_.write(packet.get(), stream_, timeBase_); });
   }
 
   void finish() override {}
 
  private:
   Muxer& muxer_;
+  EncodeWorker& worker_;
   BitmapPacker packer_;
   VideoConverter converter_;
-  BufferPoolPtr pool_;
-  PacketPtr packet_;
+  media::BufferPoolPtr pool_;
   AVRational timeBase_;
   AVStream* stream_;
   int64_t frames_ = 0;
@@ -81,10 +86,20 @@ AVPixelFormat encoderPixelFormat(const AVCodec* encoder, const VideoFormat& form
   return avcodec_find_best_pix_fmt_of_list(formats, format.pixelFormat(), 0, nullptr);
 }
 
-// The conversion into the encoder's pixel format, in slices on as many threads as there are
-// processors: on the caller's thread it would hold back an encoder that has threads of its own.
-SwsContextPtr makeScaler(const VideoFormat& format, AVPixelFormat target) {
-  SwsContextPtr scaler(sws_alloc_context());
+// Slice threads for the conversion, which runs within the caller's step: one for each half
+// million samples (a 640 x 480 picture converts in about half a millisecond, less than handing
+// its slices to threads and waiting for the last of them costs on a busy machine), and at most
+// one a processor.
+int scalerThreads(const VideoFormat& format) {
+  constexpr long kSamplesPerThread = 512 * 1024;
+  const long samples = static_cast<long>(format.width) * format.height;
+  const long processors = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::clamp(samples / kSamplesPerThread, 1L, processors));
+}
+
+// The conversion into the encoder's pixel format.
+media::SwsContextPtr makeScaler(const VideoFormat& format, AVPixelFormat target) {
+  media::SwsContextPtr scaler(sws_alloc_context());
   if (!scaler) return scaler;
   SwsContext* s = scaler.get();
   bool set = av_opt_set_int(s, "srcw", format.width, 0) >= 0 &&
@@ -94,7 +109,7 @@ SwsContextPtr makeScaler(const VideoFormat& format, AVPixelFormat target) {
              av_opt_set_int(s, "dsth", format.height, 0) >= 0 &&
              av_opt_set_pixel_fmt(s, "dst_format", target, 0) >= 0 &&
              av_opt_set_int(s, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0) >= 0 &&
-             av_opt_set_int(s, "threads", 0, 0) >= 0;  // 0: one a processor
+             av_opt_set_int(s, "threads", scalerThreads(format), 0) >= 0;
   if (!set || sws_init_context(s, nullptr, nullptr) < 0) scaler.reset();
   return scaler;
 }
@@ -102,11 +117,11 @@ SwsContextPtr makeScaler(const VideoFormat& format, AVPixelFormat target) {
 // Pictures converted to the encoder's pixel format where it differs, then encoded.
 class EncodedVideoTrack : public IVideoTrack {
  public:
-  EncodedVideoTrack(Muxer& muxer, const VideoFormat& format, const AVCodec* encoder,
-                    const VideoQuality& quality)
-      : converter_(format), frame_(allocateFrame()) {
-    CodecContextPtr codec(avcodec_alloc_context3(encoder));
-    if (!codec) throw WriteError("Out of memory for a video encoder");
+  EncodedVideoTrack(Muxer& muxer, EncodeWorker& worker, const VideoFormat& format,
+                    const AVCodec* encoder, const VideoQuality& quality)
+      : worker_(worker), converter_(format) {
+    media::CodecContextPtr codec(avcodec_alloc_context3(encoder));
+    if (!codec) throw media::MediaError("Out of memory for a video encoder");
     codec->width = format.width;
     codec->height = format.height;
     codec->pix_fmt = encoderPixelFormat(encoder, format, quality.preferCompatibleYuv);
@@ -137,54 +152,56 @@ class EncodedVideoTrack : public IVideoTrack {
       codec->flags |= AV_CODEC_FLAG_QSCALE;
       codec->global_quality = kFineQuantiser * FF_QP2LAMBDA;
     }
-    codec = openEncoder(std::move(codec), encoder, DictionaryPtr(options));
+    codec = openEncoder(std::move(codec), encoder, media::DictionaryPtr(options));
     if (codec->pix_fmt != format.pixelFormat()) {
       scaler_ = makeScaler(format, codec->pix_fmt);
       if (!scaler_) {
-        throw WriteError(std::string("Cannot convert pictures to ") +
-                         av_get_pix_fmt_name(codec->pix_fmt) + " for the encoder '" + name + "'");
+        throw media::MediaError(std::string("Cannot convert pictures to ") +
+                                av_get_pix_fmt_name(codec->pix_fmt) + " for the encoder '" + name +
+                                "'");
       }
-      frame_->format = codec->pix_fmt;
-      frame_->width = format.width;
-      frame_->height = format.height;
-      checkFfmpeg(av_frame_get_buffer(frame_.get(), 0), "Out of memory for a picture");
+      converted_.emplace(codec->pix_fmt, format.width, format.height);
     }
     stream_ = std::make_unique<EncoderStream>(muxer, std::move(codec));
   }
 
   void write(const std::array<const void*, 3>& buffers) override {
-    // The scaler reads the step's buffers in place where it can; the encoder keeps frames, so
-    // it gets the converter's own picture.
+    // The scaler reads the step's buffers in place where it can, within the step; the encoder
+    // runs later and keeps frames, so it gets a picture of its own.
     const AVFrame* picture = scaler_ ? converter_.view(buffers) : nullptr;
     if (!picture) picture = converter_.convert(buffers);
+    std::shared_ptr<AVFrame> frame = media::allocateFrame();
     if (scaler_) {
-      checkFfmpeg(av_frame_make_writable(frame_.get()), "Out of memory for a picture");
-      checkFfmpeg(sws_scale_frame(scaler_.get(), frame_.get(), picture),
-                  "Cannot convert a picture for the encoder");
+      converted_->fill(*frame);
+      media::checkFfmpeg(sws_scale_frame(scaler_.get(), frame.get(), picture),
+                         "Cannot convert a picture for the encoder");
     } else {
-      av_frame_unref(frame_.get());
-      checkFfmpeg(av_frame_ref(frame_.get(), picture), "Out of memory for a picture");
+      media::checkFfmpeg(av_frame_ref(frame.get(), picture), "Out of memory for a picture");
     }
-    frame_->pts = frames_++;
-    stream_->send(frame_.get());
+    frame->pts = frames_++;
+    worker_.post([this, frame] { stream_->send(frame.get()); });
   }
 
-  void finish() override { stream_->send(nullptr); }
+  void finish() override {
+    worker_.post([this] { stream_->send(nullptr); });
+  }
 
  private:
+  EncodeWorker& worker_;
   VideoConverter converter_;
-  FramePtr frame_;
-  SwsContextPtr scaler_;
+  std::optional<PicturePool> converted_;  // in the encoder's pixel format, with scaler_
+  media::SwsContextPtr scaler_;
   std::unique_ptr<EncoderStream> stream_;
   int64_t frames_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<IVideoTrack> makeVideoTrack(Muxer& muxer, const VideoFormat& format,
-                                            const AVCodec* encoder, const VideoQuality& quality) {
-  if (!encoder) return std::make_unique<RawVideoTrack>(muxer, format);
-  return std::make_unique<EncodedVideoTrack>(muxer, format, encoder, quality);
+std::unique_ptr<IVideoTrack> makeVideoTrack(Muxer& muxer, EncodeWorker& worker,
+                                            const VideoFormat& format, const AVCodec* encoder,
+                                            const VideoQuality& quality) {
+  if (!encoder) return std::make_unique<RawVideoTrack>(muxer, worker, format);
+  return std::make_unique<EncodedVideoTrack>(muxer, worker, format, encoder, quality);
 }
 
 }  // namespace avwrite

@@ -70,31 +70,44 @@ TEST(WriterFaults, AFolderWithoutWriteAccessFailsAtStart) {
   EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "closed"));
 }
 
+// Uncompressed frames are written on the caller's thread, compressed ones on the writer's
+// encoding thread, whose failure comes back from a later update or from terminate.
 TEST(WriterFaults, ADiskThatFillsGivesAClearErrorAndRemovesTheUnfinishedFile) {
-  ScratchFolder folder;
-  std::string path = folder.file("clip.avi");
-  std::string text = inChild([&] {
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-    rlimit limit{3 << 20, RLIM_INFINITY};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    LibraryWriter writer(library(), path, MM_FILE_AVI, smallVideo());
-    if (!writer.start().empty()) return "start: " + writer.error();
-    Step step;
-    for (int f = 0; f < 100; ++f) {  // 5.7 MB of frames
-      std::string error = writer.update(step.sound.data(), step.picture.data());
-      // Then nothing more is written, and the end of the run says, once, that the file is lost.
-      if (!error.empty()) {
-        const std::string next = writer.update(step.sound.data(), step.picture.data());
-        const std::string end = writer.terminate();
-        return "update: " + error + "|" + next + "|" + end + "|" + writer.terminate();
+  struct Case {
+    const char* name;
+    const char* compressor;  // null for none
+    rlim_t limit;            // well below what 100 frames take
+  };
+  const Case cases[] = {{"uncompressed", nullptr, 3 << 20}, {"mjpeg", "mjpeg", 64 << 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    std::string path = folder.file("clip.avi");
+    std::string text = inChild([&] {
+      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+      rlimit limit{c.limit, RLIM_INFINITY};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      Records records = smallVideo();
+      if (c.compressor) records.withVideoCompressor(c.compressor);
+      LibraryWriter writer(library(), path, MM_FILE_AVI, records);
+      if (!writer.start().empty()) return "start: " + writer.error();
+      Step step;
+      for (int f = 0; f < 100; ++f) {  // 5.7 MB of uncompressed frames
+        std::string error = writer.update(step.sound.data(), step.picture.data());
+        // Then nothing more is written, and the end of the run says, once, that the file is lost.
+        if (!error.empty()) {
+          const std::string next = writer.update(step.sound.data(), step.picture.data());
+          const std::string end = writer.terminate();
+          return "update: " + error + "|" + next + "|" + end + "|" + writer.terminate();
+        }
       }
-    }
-    return "terminate: " + writer.terminate();
-  });
-  EXPECT_THAT(text, MatchesRegex("update: Could not write '.*clip.avi': File too large[^|]*\\|\\|"
-                                 "'.*clip.avi' was not written: an earlier step failed\\||"
-                                 "terminate: Could not write '.*clip.avi': File too large.*"));
-  EXPECT_THAT(folder.entries(), IsEmpty());
+      return "terminate: " + writer.terminate();
+    });
+    EXPECT_THAT(text, MatchesRegex("update: Could not write '.*clip.avi': File too large[^|]*\\|\\|"
+                                   "'.*clip.avi' was not written: an earlier step failed\\||"
+                                   "terminate: Could not write '.*clip.avi': File too large.*"));
+    EXPECT_THAT(folder.entries(), IsEmpty());
+  }
 }
 
 TEST(WriterFaults, ARunStoppedInTheMiddleIsAPlayableFileOfTheFramesWritten) {

@@ -9,16 +9,12 @@ extern "C" {
 #include <cstdio>
 #include <memory>
 
+#include "media/ffmpeg_owners.h"
 #include "media/local_input.h"
 #include "quarix/mediainfo_errors.h"
 
 namespace quarix::media {
 namespace {
-
-struct InputCloser {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 
 std::string kindOf(AVMediaType type) {
   const char* name = av_get_media_type_string(type);
@@ -92,12 +88,10 @@ std::string streamLine(std::size_t index, const StreamDetails& stream) {
 
 MediaDetails describeMedia(const std::string& fileName) {
   std::string why;
-  Input input(::media::openLocalInput(fileName.c_str(), nullptr, why));
+  ::media::InputContextPtr input(::media::openLocalInput(fileName.c_str(), nullptr, why));
   if (!input) throw host_errors::mediainfo::cannotRead(fileName, why);
   if (const int failed = avformat_find_stream_info(input.get(), nullptr); failed < 0) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(failed, text, sizeof text);
-    throw host_errors::mediainfo::cannotRead(fileName, text);
+    throw host_errors::mediainfo::cannotRead(fileName, ::media::ffmpegCodeText(failed));
   }
   MediaDetails details;
   details.container = input->iformat->name;

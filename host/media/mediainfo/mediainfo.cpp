@@ -193,8 +193,6 @@ vqArray* structureOf(const FileInformation& info) {
   return structure.release();
 }
 
-const HostFunctionRegistration registration("mediainfo", mediainfo);
-
 }  // namespace
 
 void mediainfo(int nlhs, vqArray* plhs[], int nrhs, const vqArray* prhs[]) {
@@ -211,5 +209,7 @@ void mediainfo(int nlhs, vqArray* plhs[], int nrhs, const vqArray* prhs[]) {
   checkPictureFits(info, fileName);
   plhs[0] = structureOf(info);
 }
+
+void registerMediainfo(Host& host) { host.registerFunction("mediainfo", mediainfo); }
 
 }  // namespace quarix::media

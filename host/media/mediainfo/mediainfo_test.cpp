@@ -61,6 +61,8 @@ std::string readerRefusal(const vqArray* info) {
 
 class MediaInfoTest : public ::testing::Test {
  protected:
+  MediaInfoTest() { quarix::media::registerMediainfo(host_); }
+
   quarix::CallResult mediainfo(const std::string& name) {
     return host_.call("mediainfo", values(text(name)));
   }

@@ -20,10 +20,12 @@ std::string shellQuoted(const std::string& text) {
 }
 
 MediaFolder::MediaFolder() {
+  // A folder left by an earlier process of the same id is not reused: the folder is new.
   static std::atomic<int> folders{0};
-  path_ = std::filesystem::temp_directory_path() /
-          ("quarix-media-" + std::to_string(getpid()) + "-" + std::to_string(folders++));
-  std::filesystem::create_directories(path_);
+  do {
+    path_ = std::filesystem::temp_directory_path() /
+            ("quarix-media-" + std::to_string(getpid()) + "-" + std::to_string(folders++));
+  } while (!std::filesystem::create_directory(path_));
 }
 
 MediaFolder::~MediaFolder() {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "avsourceblock/reader_dialog.h"
+#include "avsourceblock/reader_parameters.h"
 #include "exit_status.h"
 #include "media_details_library.h"
 #include "progress_line.h"
 #include "quarix/sim/simulation.h"
-#include "reader_dialog.h"
-#include "reader_settings.h"
 #include "registry.h"
 
 namespace qx {

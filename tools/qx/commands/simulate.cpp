@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "exit_status.h"
-#include "option_fields.h"
+#include "odestepper/option_fields.h"
 #include "ovmpi/ovmpi.h"
 #include "quarix/extension.h"
 #include "qx_errors.h"
@@ -93,6 +93,14 @@ quarix::Value dataValue(const CsvTable& table) {
     for (size_t c = 0; c < columns; ++c) vqGetPr(data.get())[c * m + r] = table.rows[r][c];
   }
   return data;
+}
+
+// Appends value as the stream would print it at precision 17 (printf's %.17g), without the
+// stream's per-number cost: a sweep's table holds millions of them.
+void appendNumber(std::string& line, double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 17);
+  line.append(text, end.ptr);
 }
 
 // Columns of one result, named <prefix><i>_<set>.
@@ -268,20 +276,27 @@ void writeSimulationCsv(const SimulationResult& result, const CsvTable& data, st
   const vqArray* y = result.outputs.get();
   const vqArray* x = result.states.get();
   const size_t sets = vqGetM(result.failed.get());
+  const size_t yColumns = vqGetN(y), xColumns = vqGetN(x);
   std::vector<std::string> header{data.header.empty() ? "t" : data.header[0]};
-  appendHeader(header, "y", vqGetN(y), sets);
-  appendHeader(header, "x", vqGetN(x), sets);
+  appendHeader(header, "y", yColumns, sets);
+  appendHeader(header, "x", xColumns, sets);
   for (size_t s = 0; s < sets; ++s) header.push_back("failed_" + std::to_string(s + 1));
   for (size_t i = 0; i < header.size(); ++i) out << (i ? "," : "") << header[i];
   out << "\n";
-  out.precision(17);
   const size_t m = data.rows.size();
+  const double* yData = vqGetPr(y);
+  const double* xData = vqGetPr(x);
+  std::string flags;
+  for (size_t s = 0; s < sets; ++s) flags += vqGetLogicals(result.failed.get())[s] ? ",1" : ",0";
+  std::string line;
   for (size_t k = 0; k < m; ++k) {
-    out << data.rows[k][0];
-    for (size_t j = 0; j < vqGetN(y); ++j) out << "," << vqGetPr(y)[j * m + k];
-    for (size_t j = 0; j < vqGetN(x); ++j) out << "," << vqGetPr(x)[j * m + k];
-    for (size_t s = 0; s < sets; ++s) out << "," << (vqGetLogicals(result.failed.get())[s] ? 1 : 0);
-    out << "\n";
+    line.clear();
+    appendNumber(line, data.rows[k][0]);
+    for (size_t j = 0; j < yColumns; ++j) appendNumber(line += ',', yData[j * m + k]);
+    for (size_t j = 0; j < xColumns; ++j) appendNumber(line += ',', xData[j * m + k]);
+    line += flags;
+    line += '\n';
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
   }
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "option_fields.h"
+#include "odestepper/option_fields.h"
 
 namespace qx {
 namespace {

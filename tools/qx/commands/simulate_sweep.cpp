@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "exit_status.h"
-#include "option_fields.h"
+#include "odestepper/option_fields.h"
 #include "quarix/extension.h"
 #include "qx_errors.h"
 #include "replacing_file.h"

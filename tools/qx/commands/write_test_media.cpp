@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <iostream>
 
+#include "avsinkblock/writer_dialog.h"
 #include "exit_status.h"
 #include "media/writer_file_types.h"
 #include "progress_line.h"
 #include "quarix/sim/simulation.h"
 #include "registry.h"
-#include "writer_dialog.h"
 
 namespace qx {
 namespace {

@@ -32,9 +32,10 @@ namespace quarix {
 using HostFunction =
     std::function<void(int nlhs, vqArray* plhs[], int nrhs, const vqArray* prhs[])>;
 
-// Makes a library's host function part of every Host constructed after the library is loaded,
-// from a static object of the library:
-//   static const quarix::HostFunctionRegistration registration("mediainfo", mediainfo);
+// Makes a host function part of every Host constructed after the object is made, from a static
+// object of the program (a static library's object may be left out by the linker; a library's
+// function is better registered explicitly with Host::registerFunction):
+//   static const quarix::HostFunctionRegistration registration("sim", simFunction);
 struct QX_API HostFunctionRegistration {
   HostFunctionRegistration(std::string name, HostFunction function);
 };

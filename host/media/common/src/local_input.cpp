@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "media/ffmpeg_owners.h"
+
 // The host's interrupt flag, when the library runs inside a Quarix host; weak, so that a
 // generated program, which has no host, loads the media libraries all the same.
 bool utIsInterruptPending() __attribute__((weak, visibility("default")));
@@ -73,9 +75,7 @@ AVFormatContext* openLocalInput(const char* path, const AVInputFormat* format, s
   if (failed == AVERROR_EXIT) {
     why = "interrupted";
   } else {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(failed, text, sizeof text);
-    why = text;
+    why = ffmpegCodeText(failed);
   }
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ffmpeg_objects.h"
+#include "media/ffmpeg_owners.h"
 
 namespace filtergraph::detail {
 namespace {
@@ -39,7 +40,7 @@ void configureAudio(const AVCodec& encoder, AVCodecContext& context) {
 }
 
 bool opens(const AVCodec& encoder) {
-  CodecContext context(avcodec_alloc_context3(&encoder));
+  media::CodecContextPtr context(avcodec_alloc_context3(&encoder));
   if (!context) return false;
   if (encoder.type == AVMEDIA_TYPE_VIDEO) {
     configureVideo(encoder, *context);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ffmpeg_objects.h"
+#include "media/ffmpeg_owners.h"
 #include "media/local_input.h"
 #include "negotiated_types.h"
 
@@ -32,14 +33,14 @@ class FfmpegDataSink final : public IQuarixDataSink {
     const AVInputFormat* format =
         mode_ == kSinkModeQuickTime ? av_find_input_format("mov") : nullptr;
     std::string why;
-    InputContext input(media::openLocalInput(fileName, format, why));
+    media::InputContextPtr input(media::openLocalInput(fileName, format, why));
     if (!input) {
       error_ = why + ": " + fileName;
       return false;
     }
     if (const int failed = avformat_find_stream_info(input.get(), nullptr); failed < 0) {
-      error_ =
-          "the streams of " + std::string(fileName) + " cannot be read: " + ffmpegErrorText(failed);
+      error_ = "the streams of " + std::string(fileName) +
+               " cannot be read: " + media::ffmpegCodeText(failed);
       return false;
     }
     input_ = std::move(input);
@@ -66,7 +67,7 @@ class FfmpegDataSink final : public IQuarixDataSink {
   [[maybe_unused]] MMAudioQueue& audioQueue_;  // frames go here once the sink delivers them
   [[maybe_unused]] MMVideoQueue& videoQueue_;
   SinkMode mode_ = kSinkModeAutomatic;
-  InputContext input_;
+  media::InputContextPtr input_;
   std::string error_;
 };
 

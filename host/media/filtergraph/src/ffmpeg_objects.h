@@ -1,5 +1,6 @@
-// Owners of the FFmpeg objects the filter-graph library uses, each freed by FFmpeg's own call,
-// and FFmpeg's error codes as texts.
+// FFmpeg's option dictionaries as the filter-graph library hands them to FFmpeg's open calls, and
+// its log policy; the owners of FFmpeg's objects and the error texts are the media layer's
+// (media/ffmpeg_owners.h).
 #pragma once
 
 extern "C" {
@@ -7,22 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <memory>
-#include <string>
-
 namespace filtergraph::detail {
-
-struct InputCloser {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-// An opened input. avformat_open_input frees the context itself when it fails, so only a
-// successful open is ever handed to this owner.
-using InputContext = std::unique_ptr<AVFormatContext, InputCloser>;
-
-struct CodecContextFreer {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFreer>;
 
 // Options handed to an FFmpeg open call, which takes the ones it uses out of the dictionary.
 class Options {
@@ -37,12 +23,6 @@ class Options {
  private:
   AVDictionary* dictionary_ = nullptr;
 };
-
-inline std::string ffmpegErrorText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 // FFmpeg logs to standard error unless told otherwise; the host's libraries print nothing.
 void keepFfmpegQuiet();

@@ -39,7 +39,8 @@ class QX_API CallArena {
   bool owns(const vqArray* value) const;
   // The value is now owned by arena (the caller's call), or by nobody when arena is null.
   void transfer(vqArray* value, CallArena* arena);
-  size_t ownedValueCount() const { return valueCount_; }
+  // Counts by walking the list: creation and destruction keep no count, being the commonest calls.
+  size_t ownedValueCount() const;
   size_t ownedBlockCount() const { return blocks_.size(); }
   // Destroys the values and frees the blocks still owned.
   void releaseAll();
@@ -54,7 +55,6 @@ class QX_API CallArena {
 
  private:
   vqArray* firstValue_ = nullptr;  // owned values, linked through the values themselves
-  size_t valueCount_ = 0;
   std::unordered_set<void*> blocks_;
   CallArena* parent_ = nullptr;  // the arena that was current when this one was entered
 };
@@ -63,7 +63,9 @@ class QX_API CallArena {
 QX_API bool isContained(const vqArray* value);
 
 // Marks a call's inputs as borrowed while it lives: a container given one stores a copy, and
-// destroying one does nothing, so a module never frees what its caller owns.
+// destroying one does nothing, so a module never frees what its caller owns. Whoever calls a
+// module's entry point directly lends its inputs this way (the host; odestepper for a compiled
+// model, whose argument values serve many calls).
 class QX_API BorrowedInputs {
  public:
   explicit BorrowedInputs(std::span<const vqArray* const> inputs);

@@ -1,6 +1,10 @@
 // The host function mediainfo: the file-information structure that the media reader block takes
-// as its file-information dialog parameter, for one media file. Linking the mediainfo library
-// makes it a function of every quarix::Host (callable from qx scripts and through vokCallQuarix):
+// as its file-information dialog parameter, for one media file. A program that offers it
+// registers it with its host, as qx and the Python package do; then it is callable from qx
+// scripts and through vokCallQuarix:
+//
+//   quarix::Host host;
+//   quarix::media::registerMediainfo(host);
 //
 //   info = mediainfo("clip.avi")
 //
@@ -21,9 +25,13 @@
 #pragma once
 
 #include "quarix/array.h"
+#include "quarix/host.h"
 
 namespace quarix::media {
 
 void mediainfo(int nlhs, vqArray* plhs[], int nrhs, const vqArray* prhs[]);
+
+// Makes mediainfo a function of the host, under that name.
+void registerMediainfo(Host& host);
 
 }  // namespace quarix::media

@@ -13,7 +13,7 @@
 #include <new>
 #include <string>
 
-#include "ffmpeg_owners.h"
+#include "media/ffmpeg_owners.h"
 
 namespace media {
 
@@ -30,7 +30,7 @@ inline void putEntryText(char* buffer, const std::string& text) {
 // `activity` ("reading", "writing") names what failed in the texts of failures without one.
 template <typename Step>
 void guardEntry(char* errorMessage, const char* activity, Step step) {
-  avwrite::FfmpegLogCapture capture;
+  FfmpegLogCapture capture;
   try {
     step();
   } catch (const std::bad_alloc&) {

@@ -1,6 +1,7 @@
-// One RAII owner per FFmpeg object the writer uses, each freed by FFmpeg's own call, and the one
-// place where FFmpeg error codes become texts. Everything here throws WriteError, whose text is
-// what the library hands back through its error buffer.
+// One RAII owner per FFmpeg object the media run-time libraries use, each freed by FFmpeg's own
+// call, the one place where FFmpeg error codes become texts, and the policy for FFmpeg's log.
+// Everything here throws media::MediaError, whose text is what the library hands back through its
+// error buffer.
 //
 //   CodecContextPtr codec(avcodec_alloc_context3(encoder));
 //   checkFfmpeg(avcodec_open2(codec.get(), encoder, nullptr), "Could not open the encoder 'flac'");
@@ -12,22 +13,21 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/buffer.h>
 #include <libavutil/dict.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-namespace avwrite {
+#include "media/media_error.h"
 
-// A failure with the text the user sees.
-class WriteError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace media {
 
 namespace detail {
+struct CloseInput {
+  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
 struct FreeFormatContext {
   void operator()(AVFormatContext* c) const { avformat_free_context(c); }
 };
@@ -42,6 +42,9 @@ struct FreePacket {
 };
 struct FreeSwsContext {
   void operator()(SwsContext* c) const { sws_freeContext(c); }
+};
+struct FreeResampler {
+  void operator()(SwrContext* c) const { swr_free(&c); }
 };
 struct FreeAudioFifo {
   void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
@@ -62,23 +65,29 @@ struct FreeDictionary {
 };
 }  // namespace detail
 
+// An opened input: avformat_close_input frees it with its streams and I/O.
+using InputContextPtr = std::unique_ptr<AVFormatContext, detail::CloseInput>;
 // The format context of an output; streams belong to it. Null before allocation.
 using FormatContextPtr = std::unique_ptr<AVFormatContext, detail::FreeFormatContext>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, detail::FreeCodecContext>;
 using FramePtr = std::unique_ptr<AVFrame, detail::FreeFrame>;
 using PacketPtr = std::unique_ptr<AVPacket, detail::FreePacket>;
 using SwsContextPtr = std::unique_ptr<SwsContext, detail::FreeSwsContext>;
+using ResamplerPtr = std::unique_ptr<SwrContext, detail::FreeResampler>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, detail::FreeAudioFifo>;
 using IoContextPtr = std::unique_ptr<AVIOContext, detail::FreeIoContext>;
 // Buffers still out (in queued packets) outlive the pool and are freed when they come back.
 using BufferPoolPtr = std::unique_ptr<AVBufferPool, detail::FreeBufferPool>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, detail::FreeDictionary>;
 
+// FFmpeg's own text for an error code (av_strerror): "No such file or directory".
+std::string ffmpegCodeText(int code);
+
 // "what: FFmpeg's text for code", with the last error FFmpeg logged on this thread when it adds
 // something.
 std::string ffmpegErrorText(const std::string& what, int code);
 
-// Throws WriteError(ffmpegErrorText(what, code)) for a negative code; returns the code otherwise.
+// Throws MediaError(ffmpegErrorText(what, code)) for a negative code; returns the code otherwise.
 int checkFfmpeg(int code, const std::string& what);
 
 // A frame or packet, or throws when FFmpeg has no memory for one.
@@ -86,8 +95,9 @@ FramePtr allocateFrame();
 PacketPtr allocatePacket();
 
 // While one exists, FFmpeg's log lines are kept (the last error on this thread) instead of being
-// printed: the library speaks only through its error buffer. Destroying it puts FFmpeg's own
-// printing back, so nothing points into this library once it is unloaded.
+// printed: the library speaks only through its error buffer. Captures may overlap on several
+// threads; destroying the last one puts FFmpeg's own printing back, so nothing points into this
+// library once it is unloaded.
 class FfmpegLogCapture {
  public:
   FfmpegLogCapture();
@@ -96,4 +106,4 @@ class FfmpegLogCapture {
   FfmpegLogCapture& operator=(const FfmpegLogCapture&) = delete;
 };
 
-}  // namespace avwrite
+}  // namespace media

@@ -14,7 +14,7 @@
 #include <array>
 #include <cstddef>
 
-#include "messages.h"
+#include "odestepper/messages.h"
 
 namespace odestepper {
 

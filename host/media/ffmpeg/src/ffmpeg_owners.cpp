@@ -1,17 +1,23 @@
-#include "ffmpeg_owners.h"
+#include "media/ffmpeg_owners.h"
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 }
 
-namespace avwrite {
+namespace media {
 namespace {
 
 thread_local char lastLoggedError[512];
+
+// Captures live on several threads at once (an entry call and the writer's encoding thread): the
+// first one in installs the callback, the last one out restores FFmpeg's own.
+std::mutex captureMutex;
+int liveCaptures = 0;
 
 void keepErrors(void* object, int level, const char* format, va_list arguments) {
   if (level > AV_LOG_ERROR) return;
@@ -25,10 +31,14 @@ void keepErrors(void* object, int level, const char* format, va_list arguments) 
 
 }  // namespace
 
-std::string ffmpegErrorText(const std::string& what, int code) {
+std::string ffmpegCodeText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = "";
   av_strerror(code, text, sizeof text);
-  std::string result = what + ": " + text;
+  return text;
+}
+
+std::string ffmpegErrorText(const std::string& what, int code) {
+  std::string result = what + ": " + ffmpegCodeText(code);
   if (lastLoggedError[0]) {
     result += " (" + std::string(lastLoggedError) + ")";
     lastLoggedError[0] = 0;
@@ -37,27 +47,31 @@ std::string ffmpegErrorText(const std::string& what, int code) {
 }
 
 int checkFfmpeg(int code, const std::string& what) {
-  if (code < 0) throw WriteError(ffmpegErrorText(what, code));
+  if (code < 0) throw MediaError(ffmpegErrorText(what, code));
   return code;
 }
 
 FramePtr allocateFrame() {
   FramePtr frame(av_frame_alloc());
-  if (!frame) throw WriteError("Out of memory for a frame");
+  if (!frame) throw MediaError("Out of memory for a frame");
   return frame;
 }
 
 PacketPtr allocatePacket() {
   PacketPtr packet(av_packet_alloc());
-  if (!packet) throw WriteError("Out of memory for a packet");
+  if (!packet) throw MediaError("Out of memory for a packet");
   return packet;
 }
 
 FfmpegLogCapture::FfmpegLogCapture() {
   lastLoggedError[0] = 0;
-  av_log_set_callback(keepErrors);
+  std::lock_guard<std::mutex> lock(captureMutex);
+  if (liveCaptures++ == 0) av_log_set_callback(keepErrors);
 }
 
-FfmpegLogCapture::~FfmpegLogCapture() { av_log_set_callback(av_log_default_callback); }
+FfmpegLogCapture::~FfmpegLogCapture() {
+  std::lock_guard<std::mutex> lock(captureMutex);
+  if (--liveCaptures == 0) av_log_set_callback(av_log_default_callback);
+}
 
-}  // namespace avwrite
+}  // namespace media

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "ffmpeg_owners.h"
+#include "media/media_error.h"
 
-namespace avwrite {
+namespace media {
 
 enum class Storage { Double, Single, Int8, Uint8, Int16, Uint16, Int32, Uint32, Boolean };
 
@@ -24,7 +24,7 @@ struct SampleType {
   double high;         // value of full scale
   bool integerValued;  // an integer type, or doubles standing for one (a scaled double)
 
-  // Throws WriteError for an unknown id or code; scaled-double codes 1 to 6 name the integer type
+  // Throws MediaError for an unknown id or code; scaled-double codes 1 to 6 name the integer type
   // whose values the doubles hold (unsigned 8, 16, 32 bits, then signed 8, 16, 32 bits).
   static SampleType forPort(int dataType, uint8_t scaledDoubleCode, Use use);
 };
@@ -59,4 +59,4 @@ decltype(auto) withStorage(Storage storage, F&& f) {
   return f(double{});
 }
 
-}  // namespace avwrite
+}  // namespace media

@@ -1,11 +1,11 @@
-#include "sample_type.h"
+#include "media/sample_type.h"
 
 #include <cmath>
 #include <string>
 
 #include "mmrecords.h"
 
-namespace avwrite {
+namespace media {
 namespace {
 
 SampleType integerType(Storage storage, bool isSigned, int bits) {
@@ -28,7 +28,7 @@ std::string soundShapeFault(int channels, int frameLength) {
 
 SampleType SampleType::forPort(int dataType, uint8_t scaledDoubleCode, Use use) {
   if (scaledDoubleCode > 6) {
-    throw WriteError("The scaled-double code " + std::to_string(scaledDoubleCode) +
+    throw MediaError("The scaled-double code " + std::to_string(scaledDoubleCode) +
                      " is not one of 0 to 6");
   }
   if (scaledDoubleCode != 0) {
@@ -57,9 +57,9 @@ SampleType SampleType::forPort(int dataType, uint8_t scaledDoubleCode, Use use) 
     case MM_DTYPE_BOOLEAN:
       return {Storage::Boolean, 0.0, 1.0, false};
     default:
-      throw WriteError("The data type id " + std::to_string(dataType) +
+      throw MediaError("The data type id " + std::to_string(dataType) +
                        " is no data type of an input buffer");
   }
 }
 
-}  // namespace avwrite
+}  // namespace media

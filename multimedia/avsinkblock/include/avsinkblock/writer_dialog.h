@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "avsinkblock/writer_settings.h"
 #include "quarix/sim/simulation.h"
 #include "quarix/value.h"
-#include "writer_settings.h"
 
 namespace avsink {
 

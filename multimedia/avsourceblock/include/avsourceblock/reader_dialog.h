@@ -9,14 +9,16 @@
 //   const std::optional<avsource::PortNumbers> ports = avsource::addReader(model, "reader",
 //   dialog); if (ports) model.connect("reader", ports->endOfFilePort(), "stop", 0);
 //
-// The dialog owns its file information; parameters() and addReader give the model copies.
+// The dialog owns its file information; parameters() and addReader give the model copies. Part of
+// the block's published face, with avsourceblock/reader_parameters.h and reader_ports.h: what the
+// block makes of a dialog is asked of the block itself, through the simulator.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "output_ports.h"
+#include "avsourceblock/reader_ports.h"
 #include "quarix/host.h"
 #include "quarix/sim/simulation.h"
 #include "quarix/value.h"
@@ -49,17 +51,21 @@ struct ReaderDialog {
 };
 
 // The dialog that plays file with the defaults above, its file information from the host function
-// mediainfo. Throws quarix::HostError with mediainfo's error (a missing or unreadable file).
+// mediainfo, which the host must offer (quarix::media::registerMediainfo). Throws
+// quarix::HostError with mediainfo's error (a missing or unreadable file).
 ReaderDialog readerDialogFor(quarix::Host& host, const std::string& file);
 
-// What the block will be for the dialog: its output ports and its sample time in seconds.
+// What the block will be for the dialog: its output ports, its sample time in seconds, and each
+// output's size and data type as the block declares them.
 struct ReaderShape {
   PortNumbers ports;
   double sampleTime = 0;
+  std::vector<quarix::sim::PortReport> outputs;
 };
 
-// Empty when the dialog's file information cannot be decoded (a run of the block then reports
-// why).
+// The shape the block declares in runs of the simulator that stop once sizes are decided (no file
+// is opened). Empty when the block refuses the dialog, for one when its file information cannot be
+// decoded (a run of the block then reports why).
 std::optional<ReaderShape> readerShape(const ReaderDialog& dialog);
 
 // Adds the reader block as `name` and returns its shape, as readerShape does.

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace avwrite {
+namespace media {
 
 // 16 columns already loaded into lines, transposed in place.
 inline void transposeLoadedByteTile(__m128i* lines) {
@@ -37,4 +37,4 @@ inline void transposeByteTile(const uint8_t* source, size_t step, __m128i* lines
   transposeLoadedByteTile(lines);
 }
 
-}  // namespace avwrite
+}  // namespace media
