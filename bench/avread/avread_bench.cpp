@@ -8,12 +8,14 @@
 // - qx_play: the `qx play FILE` command, start-up and file information included;
 // - ffmpeg_tool: `ffmpeg -i IN -f rawvideo -pix_fmt rgb24 /dev/null`;
 // - pyav_rgb24 and pyav_decode: PyAV with frame threads, each frame through
-//   to_ndarray(format="rgb24") or only decoded, in a peer process started once.
+//   to_ndarray(format="rgb24") or only decoded, in a peer process started once;
+//   pyav_rgb24_8threads: the same with the reader's 8 decoder threads (FFmpeg's own choice, which
+//   PyAV keeps, is processors + 1 up to 16), to tell the layout's cost from the thread count's.
 //
 // Goals: avreadlib_rows at most 1.2 x pyav_rgb24 and 1.3 x decode_only, qx_play at most the
 // tool. Contenders alternate round by round (quarix::bench::Interleaved) after warm-up rounds.
 // Reported: each one's median, minimum and maximum in ms, over the tool's (below 1 is faster), the
-// reader's over PyAV's and over decode_only, and frames per second.
+// reader's over PyAV's (both thread counts) and over decode_only, and frames per second.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -84,7 +86,7 @@ double decodeAlone(const std::string& path, int frames) {
 }
 
 // A PyAV run of the peer; throws when the peer is missing or played another number of frames.
-double askPyav(PeerProcess& pyav, const std::string& path, const char* mode, int frames) {
+double askPyav(PeerProcess& pyav, const std::string& path, const std::string& mode, int frames) {
   std::string reply;
   double seconds = 0;
   int played = 0;
@@ -115,6 +117,7 @@ void H264ToRgb(benchmark::State& state) {
       });
     });
     runs.add("pyav_rgb24", [&] { return askPyav(pyav, file.path(), "rgb24", frames); });
+    runs.add("pyav_rgb24_8threads", [&] { return askPyav(pyav, file.path(), "rgb24 8", frames); });
     runs.add("pyav_decode", [&] { return askPyav(pyav, file.path(), "decode", frames); });
     runs.add("decode_only", [&] { return decodeAlone(file.path(), frames); });
     runs.add("avreadlib_rows",
@@ -128,6 +131,7 @@ void H264ToRgb(benchmark::State& state) {
     runs.report(state, "ffmpeg_tool");
     for (const char* name : {"avreadlib_rows", "avreadlib_lines"}) {
       ratio(state, runs, name, "pyav_rgb24");
+      ratio(state, runs, name, "pyav_rgb24_8threads");
       ratio(state, runs, name, "decode_only");
     }
     for (const char* name : {"ffmpeg_tool", "pyav_rgb24", "decode_only", "avreadlib_rows"}) {

@@ -7,7 +7,7 @@ from collections import namedtuple
 import numpy as np
 
 from ._error import issue_warnings
-from ._quarix import _run_model, _simulate_python_model, call
+from ._quarix import _run_model, _simulate_python_model, _usual_options, call
 
 SimulationResult = namedtuple("SimulationResult", ["t", "y", "x", "failed"])
 SimulationResult.__doc__ = """What quarix.simulate returns.
@@ -15,13 +15,6 @@ SimulationResult.__doc__ = """What quarix.simulate returns.
 t (m,) the time grid; y (m, ny * nsets) and x (m, nx * nsets) the outputs and states recorded at
 each time, set after set (the columns of qx simulate's CSV); failed (nsets,) bool, the sets whose
 values turned infinite or NaN (frozen from then on)."""
-
-# qx simulate's defaults: automatic steps and order, its tolerances and zero-order hold.
-_DEFAULT_OPTIONS = {
-    "FixedStep": "auto", "InitialStep": "auto", "MinStep": "auto", "MaxStep": "auto",
-    "RelTol": 1e-3, "AbsTol": 1e-6, "MaxOrder": "auto", "InterSample": "zoh",
-}
-
 
 def _data_matrix(t, u):
     t = np.asarray(t, dtype=float).reshape(-1)
@@ -71,7 +64,7 @@ def simulate(model, solver="ode45", t=None, u=None, x0=None, params=None, option
     """
     if t is None:
         raise TypeError("simulate needs the time grid t")
-    fields = dict(_DEFAULT_OPTIONS)
+    fields = _usual_options()
     fields.update(options or {})
     fields["Solver"] = solver
     data = _data_matrix(t, u)

@@ -3,9 +3,12 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <variant>
+
 #include "host_session.h"
 #include "media_reader.h"
 #include "media_writer.h"
+#include "odestepper/option_fields.h"
 #include "python_models.h"
 #include "quarix/host_error.h"
 #include "quarix/json_values.h"
@@ -55,6 +58,17 @@ py::object simulatePythonModel(py::object function, bool allSets, bool auxGiven,
 }
 
 // Warnings as (identifier, text) pairs, which the package issues as HostWarning.
+// odestepper's option fields with their usual values, the solver left to the caller.
+py::dict usualOptions() {
+  py::dict options;
+  for (const odestepper::OptionField& field : odestepper::kOptionFields) {
+    if (const auto value = odestepper::usualValue(field)) {
+      std::visit([&](auto usual) { options[field.name] = py::cast(usual); }, *value);
+    }
+  }
+  return options;
+}
+
 py::list warningsOf(const std::vector<quarix::sim::Message>& messages) {
   py::list warnings;
   for (const auto& warning : messages) {
@@ -157,6 +171,7 @@ Python form, whose arrays view the value's data.)")
   m.def("call", &call, py::arg("name"), py::arg("nargout") = 1,
         "Calls a host function or module: call(name, *args, nargout=1)");
   m.def("_simulate_python_model", &simulatePythonModel);
+  m.def("_usual_options", &usualOptions);
   m.def("_run_model", &runModel);
   m.def("_shutdown", &HostSession::shutdown);
 

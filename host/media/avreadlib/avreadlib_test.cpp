@@ -559,55 +559,72 @@ TEST(AvreadlibFfmpegFiles, AnUndecodablePacketIsSkippedAndTheRestPlaysAsTheToolD
 }
 
 // H.264 files made by the ffmpeg tool, read as 8-bit RGB in both orientations and both signal
-// layouts: every sample is the one the tool's own decoding to RGB24 gives. The sizes reach the
-// whole tiles, the edges beside and under them, and pictures split over several threads.
+// layouts, and as pixels side by side: every sample is the one the tool's own decoding to RGB24
+// gives, and the last picture stays over the steps after the end. The sizes reach the whole tiles,
+// the edges beside and under them, and pictures split over several threads in bands of lines; the
+// formats are converted band by band (4:2:0 and 4:2:2, limited and full range) or whole (4:4:4, odd
+// height).
 TEST(AvreadlibFfmpegFiles, H264PicturesAreTheToolsRgb24DecodeInEveryLayout) {
   struct Clip {
     int width, height;
     const char* pixelFormat;
   };
-  const Clip clips[] = {
-      {64, 48, "yuv420p"}, {642, 134, "yuv420p"}, {250, 90, "yuv422p"}, {1280, 720, "yuv420p"}};
+  const Clip clips[] = {{64, 48, "yuv420p"},    {642, 134, "yuv420p"},  {250, 90, "yuv422p"},
+                        {1280, 720, "yuv420p"}, {322, 242, "yuvj420p"}, {101, 75, "yuv444p"}};
+  struct Layout {
+    int signalLayout, orientation;
+  };
+  const Layout layouts[] = {{MM_LAYOUT_ONE_SIGNAL, 1},
+                            {MM_LAYOUT_ONE_SIGNAL, 0},
+                            {MM_LAYOUT_SEPARATE_SIGNALS, 1},
+                            {MM_LAYOUT_SEPARATE_SIGNALS, 0},
+                            {MM_LAYOUT_ONE_SIGNAL, MM_ORIENTATION_PACKED_PIXELS}};
   quarix::testing::MediaFolder folder;
   for (const Clip& c : clips) {
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
-    auto clip = folder.make(size + ".mp4", "-f lavfi -i testsrc2=size=" + size +
-                                               ":rate=10 -frames:v 2 -c:v libx264 -pix_fmt " +
-                                               c.pixelFormat);
+    // testsrc2 makes even sizes only, and cropping keeps odd ones only where chroma is full size.
+    const std::string even =
+        std::to_string((c.width + 1) & ~1) + "x" + std::to_string((c.height + 1) & ~1);
+    auto clip = folder.make(
+        size + ".mp4", "-f lavfi -i testsrc2=size=" + even + ":rate=10,format=" + c.pixelFormat +
+                           ",crop=" + std::to_string(c.width) + ":" + std::to_string(c.height) +
+                           ":0:0 -frames:v 2 -c:v libx264 -pix_fmt " + c.pixelFormat);
     auto raw = folder.make(size + ".rgb", "-i " + quarix::testing::shellQuoted(clip.string()) +
                                               " -f rawvideo -pix_fmt rgb24");
     const std::string decoded = readBytes(raw.string());
     const size_t plane = static_cast<size_t>(c.width) * c.height;
     ASSERT_EQ(decoded.size(), 2 * 3 * plane);
-    for (int signalLayout : {MM_LAYOUT_ONE_SIGNAL, MM_LAYOUT_SEPARATE_SIGNALS}) {
-      for (int orientation : {1, 0}) {
-        SCOPED_TRACE(size + " " + c.pixelFormat + ", layout " + std::to_string(signalLayout) +
-                     ", orientation " + std::to_string(orientation));
-        ReaderRun run(
-            clip.string(), AudioInfo{},
-            videoRecord(c.width, c.height, MM_DTYPE_UINT8, 1, signalLayout, 10.0, orientation));
-        ASSERT_EQ(run.error(), "");
-        for (int f = 0; f < 2; ++f) {
-          std::vector<uint8_t> out(3 * plane);
-          uint8_t* planes[3] = {out.data(), out.data() + plane, out.data() + 2 * plane};
-          ASSERT_EQ(signalLayout == MM_LAYOUT_ONE_SIGNAL
-                        ? run.step(nullptr, nullptr, planes[0])
-                        : run.step(nullptr, nullptr, planes[0], planes[1], planes[2]),
-                    "");
-          const uint8_t* frame = reinterpret_cast<const uint8_t*>(decoded.data()) + f * 3 * plane;
-          size_t mismatches = 0;
-          for (int k = 0; k < 3; ++k) {
-            for (int y = 0; y < c.height; ++y) {
-              for (int x = 0; x < c.width; ++x) {
-                const size_t at = orientation == 1 ? static_cast<size_t>(x) * c.height + y
-                                                   : static_cast<size_t>(y) * c.width + x;
-                mismatches +=
-                    planes[k][at] != frame[(static_cast<size_t>(y) * c.width + x) * 3 + k];
-              }
+    for (const Layout& layout : layouts) {
+      const int orientation = layout.orientation;
+      SCOPED_TRACE(size + " " + c.pixelFormat + ", layout " + std::to_string(layout.signalLayout) +
+                   ", orientation " + std::to_string(orientation));
+      ReaderRun run(clip.string(), AudioInfo{},
+                    videoRecord(c.width, c.height, MM_DTYPE_UINT8, 1, layout.signalLayout, 10.0,
+                                orientation));
+      ASSERT_EQ(run.error(), "");
+      for (int step = 0; step < 4; ++step) {
+        const int f = std::min(step, 1);
+        std::vector<uint8_t> out(3 * plane);
+        uint8_t* planes[3] = {out.data(), out.data() + plane, out.data() + 2 * plane};
+        ASSERT_EQ(layout.signalLayout == MM_LAYOUT_ONE_SIGNAL
+                      ? run.step(nullptr, nullptr, planes[0])
+                      : run.step(nullptr, nullptr, planes[0], planes[1], planes[2]),
+                  "");
+        const uint8_t* frame = reinterpret_cast<const uint8_t*>(decoded.data()) + f * 3 * plane;
+        size_t mismatches = 0;
+        for (int k = 0; k < 3; ++k) {
+          for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+              const size_t pixel = static_cast<size_t>(y) * c.width + x;
+              const uint8_t sample =
+                  orientation == MM_ORIENTATION_PACKED_PIXELS ? out[3 * pixel + k]
+                  : orientation == 1 ? planes[k][static_cast<size_t>(x) * c.height + y]
+                                     : planes[k][pixel];
+              mismatches += sample != frame[3 * pixel + k];
             }
           }
-          EXPECT_EQ(mismatches, 0u) << "frame " << f;
         }
+        EXPECT_EQ(mismatches, 0u) << "step " << step;
       }
     }
   }

@@ -1,9 +1,20 @@
 #include "media_source.h"
 
+#include <algorithm>
+
 #include "media/local_input.h"
+
+extern "C" {
+#include <libavutil/cpu.h>
+}
 
 namespace avread {
 namespace {
+
+// Decoder threads: FFmpeg's own count (processors + 1) up to this. Each frame thread adds a whole
+// decoder state to allocate and first touch (about 24 MB at 3840 x 2160) and a frame of delay: on
+// a shared 15-processor machine, 8 decoded H.264 at 1080p and 2160p 10-20% faster than 16.
+constexpr int kMostDecoderThreads = 8;
 
 const char* kindName(MediaSource::Kind kind) {
   return kind == MediaSource::kVideo ? "video" : "audio";
@@ -59,7 +70,7 @@ void MediaSource::openDecoder(Kind kind) {
   media::checkFfmpeg(
       avcodec_parameters_to_context(decoder.codec.get(), input_->streams[index]->codecpar),
       "The " + std::string(kindName(kind)) + " stream of '" + path_ + "' is not decodable");
-  decoder.codec->thread_count = 0;  // as many as the machine has
+  decoder.codec->thread_count = std::min(av_cpu_count() + 1, kMostDecoderThreads);
   // FFmpeg's VP3 and Theora decoders are not deterministic over frame threads (about one
   // decoding in twenty differs from the next): one thread decodes them.
   if (codec->id == AV_CODEC_ID_VP3 || codec->id == AV_CODEC_ID_THEORA) {

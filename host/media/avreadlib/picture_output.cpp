@@ -24,7 +24,7 @@ constexpr int kTile = 32;  // lines a column strip takes at a time, both sides k
 // The output element standing for an 8-bit sample: the inverse of the writer's mapping, so that
 // every element written comes back exactly.
 template <typename T>
-T levelOf(int byte, const media::SampleType& type) {
+T levelOf(int byte, const SampleType& type) {
   if constexpr (std::is_same_v<T, bool>) {
     return byte >= 128;
   } else {
@@ -101,8 +101,7 @@ PictureFormat PictureFormat::fromRecord(const VideoInfo& video, uint8_t colourFo
                             " is none of 0, 1 and 2");
   }
   format.rowsArePictureLines = video.orientation == 1;
-  format.sampleType =
-      media::SampleType::forPort(video.dataType, scaledDoubleCode, media::SampleType::kPicture);
+  format.sampleType = SampleType::forPort(video.dataType, scaledDoubleCode, SampleType::kPicture);
   return format;
 }
 
@@ -136,13 +135,23 @@ PictureOutput::PictureOutput(const PictureFormat& format)
     T* levels = reinterpret_cast<T*>(levels_.data());
     for (int b = 0; b < 256; ++b) levels[b] = levelOf<T>(b, format.sampleType);
   });
+  if (format.colour == PictureFormat::kRgb && format.sampleType.storage == Storage::Uint8) {
+    bands_.emplace(format.width, format.height, picture_->linesize[0]);
+  }
 }
 
 void PictureOutput::show(const AVFrame& frame) {
+  if (bands_ && RgbBands::suits(frame, format_.width, format_.height)) {
+    bands_->hold(frame);
+    heldWrites_ = 0;
+    shown_ = true;
+    return;
+  }
+  if (bands_) bands_->release();
   scaler_.reset(sws_getCachedContext(scaler_.release(), frame.width, frame.height,
                                      static_cast<AVPixelFormat>(frame.format), format_.pictureWidth,
-                                     format_.height, format_.pixelFormat(), SWS_BICUBIC, nullptr,
-                                     nullptr, nullptr));
+                                     format_.height, format_.pixelFormat(), kConversionFlags,
+                                     nullptr, nullptr, nullptr));
   if (!scaler_) {
     throw media::MediaError(
         std::string("Pictures in ") +
@@ -155,19 +164,23 @@ void PictureOutput::show(const AVFrame& frame) {
   shown_ = true;
 }
 
-void PictureOutput::write(const std::array<void*, 3>& buffers) const {
+void PictureOutput::write(const std::array<void*, 3>& buffers) {
   for (int b = 0; b < (format_.separateSignals ? 3 : 1); ++b) {
     if (!buffers[b])
       throw media::MediaError("The video output " + std::to_string(b) + " is missing");
+  }
+  bool identity = format_.sampleType.storage == Storage::Uint8;
+  bool packed = format_.colour == PictureFormat::kRgb;
+  if (identity && packed) {
+    writeRgbBytes(buffers);
+    return;
   }
   if (format_.packedPixels) {
     writePackedLines(buffers[0]);
     return;
   }
-  bool identity = format_.sampleType.storage == media::Storage::Uint8;
-  bool packed = format_.colour == PictureFormat::kRgb;
   if (identity) {
-    writeBytes(buffers);
+    writePlaneBytes(buffers);
     return;
   }
   media::withStorage(format_.sampleType.storage, [&](auto zero) {
@@ -183,7 +196,7 @@ void PictureOutput::write(const std::array<void*, 3>& buffers) const {
   });
 }
 
-// The RGB24 lines as they are (8-bit), or each sample through the level table.
+// The RGB24 lines with each sample through the level table.
 void PictureOutput::writePackedLines(void* buffer) const {
   const size_t lineSamples = static_cast<size_t>(format_.width) * 3;
   media::withStorage(format_.sampleType.storage, [&](auto zero) {
@@ -192,12 +205,6 @@ void PictureOutput::writePackedLines(void* buffer) const {
     for (int y = 0; y < format_.height; ++y) {
       const uint8_t* line = picture_->data[0] + static_cast<ptrdiff_t>(y) * picture_->linesize[0];
       T* out = static_cast<T*>(buffer) + y * lineSamples;
-      if constexpr (std::is_same_v<T, uint8_t>) {
-        if (format_.sampleType.storage == media::Storage::Uint8) {
-          std::memcpy(out, line, lineSamples);
-          continue;
-        }
-      }
       for (size_t i = 0; i < lineSamples; ++i) out[i] = levels[line[i]];
     }
   });
@@ -210,27 +217,57 @@ void* PictureOutput::outputPlane(const std::array<void*, 3>& buffers, int plane,
   return static_cast<uint8_t*>(buffers[0]) + plane * planeBytes;
 }
 
-// 8-bit samples as they are: RGB24 split into planes (and transposed for rows as lines) in one
-// pass, the planes of intensity and YCbCr transposed or copied line by line.
-void PictureOutput::writeBytes(const std::array<void*, 3>& buffers) const {
+// 8-bit RGB band by band, on the copy threads: the pixels side by side as they are, or split into
+// planes (and transposed for rows as lines). The bands come straight from a held frame, or from the
+// converted picture. A frame held for more steps than one (steps shorter than frames) is kept
+// converted on its second, and copied from there on.
+void PictureOutput::writeRgbBytes(const std::array<void*, 3>& buffers) {
+  const int width = format_.width, height = format_.height;
+  std::array<uint8_t*, 3> planes{};
+  for (int plane = 0; plane < 3; ++plane) {
+    planes[plane] = static_cast<uint8_t*>(outputPlane(buffers, plane, 1));
+  }
+  const auto writeBand = [&](const uint8_t* rgb, int linesize, int top, int lines) {
+    if (format_.rowsArePictureLines) {
+      transposeBandIntoColumns(rgb, linesize, 3, width, top, lines, height, planes);
+      return;
+    }
+    for (int y = 0; y < lines; ++y) {
+      const uint8_t* line = rgb + static_cast<ptrdiff_t>(y) * linesize;
+      const size_t offset = static_cast<size_t>(top + y) * width;
+      if (format_.packedPixels) {
+        std::memcpy(static_cast<uint8_t*>(buffers[0]) + 3 * offset, line, size_t{3} * width);
+      } else {
+        splitRgbLine(line, width, {planes[0] + offset, planes[1] + offset, planes[2] + offset});
+      }
+    }
+  };
+  if (bands_->holdsPicture()) {
+    const bool keep = heldWrites_++ > 0;
+    uint8_t* kept = picture_->data[0];
+    bands_->convert([&](const uint8_t* rgb, int linesize, int top, int lines) {
+      writeBand(rgb, linesize, top, lines);
+      if (keep) {
+        std::memcpy(kept + static_cast<ptrdiff_t>(top) * linesize, rgb,
+                    static_cast<size_t>(lines) * linesize);
+      }
+    });
+    if (keep) bands_->release();
+    return;
+  }
+  forEachLineBand(width, height, [&](int top, int lines) {
+    writeBand(picture_->data[0] + static_cast<ptrdiff_t>(top) * picture_->linesize[0],
+              picture_->linesize[0], top, lines);
+  });
+}
+
+// 8-bit planes of intensity and YCbCr, transposed or copied line by line.
+void PictureOutput::writePlaneBytes(const std::array<void*, 3>& buffers) const {
   std::array<uint8_t*, 3> planes{};
   for (int plane = 0; plane < format_.planeCount(); ++plane) {
     planes[plane] = static_cast<uint8_t*>(outputPlane(buffers, plane, 1));
   }
   const int height = format_.height;
-  if (format_.colour == PictureFormat::kRgb) {
-    if (format_.rowsArePictureLines) {
-      transposeIntoColumns(picture_->data[0], picture_->linesize[0], 3, format_.width, height,
-                           planes);
-      return;
-    }
-    for (int y = 0; y < height; ++y) {
-      size_t offset = static_cast<size_t>(y) * format_.width;
-      splitRgbLine(picture_->data[0] + static_cast<ptrdiff_t>(y) * picture_->linesize[0],
-                   format_.width, {planes[0] + offset, planes[1] + offset, planes[2] + offset});
-    }
-    return;
-  }
   for (int plane = 0; plane < format_.planeCount(); ++plane) {
     const int width = format_.planeWidth(plane);
     const uint8_t* source = picture_->data[plane];

@@ -7,17 +7,19 @@
 //
 //   PictureFormat format = PictureFormat::fromRecord(video, colourFormat, scaledDoubleCode);
 //   PictureOutput output(format);
-//   output.show(*decodedFrame);                 // converted once
+//   output.show(*decodedFrame);                 // converted once, or held for 8-bit RGB
 //   output.write({video0, video1, video2});     // every step
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "media/ffmpeg_owners.h"
 #include "media/sample_type.h"
 #include "mmrecords.h"
+#include "rgb_bands.h"
 
 namespace avread {
 
@@ -51,10 +53,11 @@ class PictureOutput {
   bool hasPicture() const { return shown_; }
   // Fills the outputs with the shown picture (black before the first). One signal fills
   // buffers[0] alone; separate signals need all three.
-  void write(const std::array<void*, 3>& buffers) const;
+  void write(const std::array<void*, 3>& buffers);
 
  private:
-  void writeBytes(const std::array<void*, 3>& buffers) const;  // uint8 outputs
+  void writeRgbBytes(const std::array<void*, 3>& buffers);          // uint8 RGB outputs
+  void writePlaneBytes(const std::array<void*, 3>& buffers) const;  // uint8 intensity and YCbCr
   // Where plane `plane` of the outputs begins, for elements of that size.
   void* outputPlane(const std::array<void*, 3>& buffers, int plane, size_t elementSize) const;
   void writePackedLines(void* buffer) const;  // RGB pixels side by side
@@ -62,6 +65,9 @@ class PictureOutput {
   PictureFormat format_;
   media::FramePtr picture_;
   media::SwsContextPtr scaler_;
+  // 8-bit RGB outputs: frames that suit it are held and converted band by band into the outputs.
+  std::optional<RgbBands> bands_;
+  int heldWrites_ = 0;           // of the held frame
   std::vector<uint8_t> levels_;  // the output element of each 8-bit sample, 256 elements
   bool shown_ = false;
 };

@@ -1,7 +1,7 @@
 // Sixteen packed RGB24 pixels (48 bytes) split into their red, green and blue bytes with SSSE3 byte
-// shuffles: the step that line splitting and the transposing copy into column planes share.
-// Callers test hasSsse3() first and are compiled for SSSE3 themselves (target attribute), so that
-// the split inlines into their loops.
+// shuffles, the step of line splitting (the copy into column planes needs none: its byte tiles
+// separate the components as they transpose). Callers test hasSsse3() first and are compiled for
+// SSSE3 themselves (target attribute), so that the split inlines into their loops.
 //
 //   if (hasSsse3()) splitSixteenPixels(pixels, components);  // components[c]: byte i of pixel i
 #pragma once

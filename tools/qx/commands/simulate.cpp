@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
+#include <type_traits>
+#include <variant>
 
 #include "exit_status.h"
 #include "odestepper/option_fields.h"
@@ -48,29 +51,24 @@ bool parseNumber(const std::string& field, double& value) {
   return error == std::errc() && stop == end && !field.empty();
 }
 
-// Every field of odestepper's option table: the solver, automatic steps, and qx's own
-// tolerances and hold.
+// Every field of odestepper's option table: the solver, and each other field's usual value.
 Json defaultOptions(const std::string& solver) {
-  using odestepper::OptionKind;
   Json options = Json::object();
   for (const odestepper::OptionField& field : odestepper::kOptionFields) {
-    switch (field.kind) {
-      case OptionKind::kSolverName:
-        options[field.name] = solver;
-        break;
-      case OptionKind::kNumberOrAutomatic:
-        options[field.name] = "auto";
-        break;
-      case OptionKind::kTolerance:
-        options[field.name] = field.option == odestepper::Option::kRelTol ? 1e-3 : 1e-6;
-        break;
-      case OptionKind::kInterSample:
-        options[field.name] = "zoh";
-        break;
-      case OptionKind::kSwitch:
-        options[field.name] = false;
-        break;
+    const auto value = odestepper::usualValue(field);
+    if (!value) {
+      options[field.name] = solver;
+      continue;
     }
+    std::visit(
+        [&](auto usual) {
+          if constexpr (std::is_same_v<decltype(usual), std::string_view>) {
+            options[field.name] = std::string(usual);
+          } else {
+            options[field.name] = usual;
+          }
+        },
+        *value);
   }
   return options;
 }

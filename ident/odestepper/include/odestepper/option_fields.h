@@ -1,9 +1,9 @@
 // The fields of odestepper's simulation options, in one table: the options reader finds each field
-// and its not-found message here, and whoever builds options (qx simulate, the tests, the
-// benchmarks) walks the table and gives each kind of field a value of its own choosing.
+// and its not-found message here, and whoever builds options (qx simulate, the Python package,
+// the tests, the benchmarks) walks the table, taking each field's usual value or one of its own.
 //
 //   for (const OptionField& field : kOptionFields) {
-//     if (field.kind == OptionKind::kNumberOrAutomatic) set(field.name, "auto");
+//     if (auto value = usualValue(field)) set(field.name, *value);
 //   }
 //   const vqArray* value = vqGetField(options, 0, optionField(Option::kMaxStep).name);
 //
@@ -13,6 +13,9 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <string_view>
+#include <variant>
 
 #include "odestepper/messages.h"
 
@@ -62,6 +65,26 @@ inline constexpr std::array<OptionField, 10> kOptionFields{{
     // (stacked_model.h).
     {Option::kVectorized, "Vectorized", OptionKind::kSwitch, nullptr},
 }};
+
+// A field's value when whoever builds the options (qx simulate, quarix.simulate) is given none:
+// automatic steps and order, RelTol 1e-3, AbsTol 1e-6, zero-order hold, one call per set. The
+// solver has none: it is always named.
+using OptionValue = std::variant<std::string_view, double, bool>;
+constexpr std::optional<OptionValue> usualValue(const OptionField& field) {
+  switch (field.kind) {
+    case OptionKind::kSolverName:
+      return std::nullopt;
+    case OptionKind::kNumberOrAutomatic:
+      return OptionValue(std::string_view("auto"));
+    case OptionKind::kTolerance:
+      return OptionValue(field.option == Option::kRelTol ? 1e-3 : 1e-6);
+    case OptionKind::kInterSample:
+      return OptionValue(std::string_view("zoh"));
+    case OptionKind::kSwitch:
+      return OptionValue(false);
+  }
+  return std::nullopt;
+}
 
 constexpr const OptionField& optionField(Option option) {
   return kOptionFields[static_cast<std::size_t>(option)];
