@@ -844,6 +844,15 @@ TEST(AvreadlibFfmpegFiles, PicturesAndSoundKeepTheirTimesInEveryContainer) {
       {"late_sound.mkv", "-c:v libx264 -c:a pcm_s16le", "0", "0.3"},
       {"late_pictures.mkv", "-c:v libx264 -c:a flac", "0.2", "0"},
       {"late_pictures.ts", "-c:v libx264 -c:a mp2", "0.3", "0"},
+      // Pictures at uneven times (a variable rate, as phones record).
+      {"uneven.mkv",
+       "-vf \"settb=1/1000,setpts=PTS+0.013*mod(N\\,4)/TB\" -fps_mode passthrough -c:v libx264 "
+       "-c:a flac",
+       "0", "0"},
+      {"uneven.mp4",
+       "-vf \"settb=1/1000,setpts=PTS+0.013*mod(N\\,4)/TB\" -fps_mode passthrough -c:v libx264 "
+       "-c:a aac",
+       "0", "0"},
   };
   for (const auto& clip : clips) {
     SCOPED_TRACE(clip.name);
