@@ -1,6 +1,7 @@
 #include "column_planes.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -139,7 +140,8 @@ void forEachRange(int count, int grain, const Work& work) {
     work(tbb::blocked_range<int>(0, count));
     return;
   }
-  static tbb::task_arena arena(kCopyThreads);
+  // No more than the machine has: TBB warns on standard error of a request past its limit.
+  static tbb::task_arena arena(std::min(kCopyThreads, tbb::info::default_concurrency()));
   arena.execute([&] { tbb::parallel_for(tbb::blocked_range<int>(0, count, grain), work); });
 }
 
